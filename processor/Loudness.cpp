@@ -1,0 +1,192 @@
+#include "processor/Processor.h"
+
+#include <cmath>
+
+namespace qv
+{
+namespace
+{
+constexpr auto minusInfinity = -std::numeric_limits<float>::infinity();
+
+double loudnessOf (double meanSquare) noexcept
+{
+    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) - 0.691 : -std::numeric_limits<double>::infinity();
+}
+
+/** Clamps a bin position in double before it becomes an integer, so that no
+    infinite or out-of-range value is ever converted. */
+std::int32_t toBinIndex (double position, double highest) noexcept
+{
+    return static_cast<std::int32_t> (std::clamp (position, 0.0, highest));
+}
+} // namespace
+
+void Processor::Loudness::prepare (double fs)
+{
+    const auto samples = std::lround (fs * 0.1);
+    blockSize = samples < 1 ? 1 : static_cast<std::int32_t> (samples);
+
+    {
+        const auto K = std::tan (5284.078578647628 / fs);
+        const auto Vh = std::pow (10.0, 0.19999219269866736);
+        const auto Vb = std::pow (Vh, 0.4996667741545416);
+        const auto Q = 0.7071752369554196;
+        const auto a0 = 1.0 + K / Q + K * K;
+
+        for (auto& stage : shelf)
+        {
+            stage.b0 = (Vh + Vb * K / Q + K * K) / a0;
+            stage.b1 = 2.0 * (K * K - Vh) / a0;
+            stage.b2 = (Vh - Vb * K / Q + K * K) / a0;
+            stage.a1 = 2.0 * (K * K - 1.0) / a0;
+            stage.a2 = (1.0 - K / Q + K * K) / a0;
+        }
+    }
+
+    {
+        const auto K = std::tan (119.8061151453059 / fs);
+        const auto Q = 0.5003270373238773;
+        const auto a0 = 1.0 + K / Q + K * K;
+
+        for (auto& stage : highPass)
+        {
+            stage.b0 = 1.0;
+            stage.b1 = -2.0;
+            stage.b2 = 1.0;
+            stage.a1 = 2.0 * (K * K - 1.0) / a0;
+            stage.a2 = (1.0 - K / Q + K * K) / a0;
+        }
+    }
+
+    reset();
+}
+
+void Processor::Loudness::process (const float* left, const float* right, std::int32_t n) noexcept
+{
+    if (resetRequested.exchange (false))
+        reset();
+
+    if (n <= 0)
+        return;
+
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const auto yL = highPass[0].process (shelf[0].process (static_cast<double> (left[i])));
+
+        if (right != nullptr)
+        {
+            const auto yR = highPass[1].process (shelf[1].process (static_cast<double> (right[i])));
+            blockSum = (yL * yL + yR * yR) + blockSum;
+        }
+        else
+        {
+            blockSum = yL * yL + blockSum;
+        }
+
+        if (++blockCount == blockSize)
+            finishBlock();
+    }
+}
+
+void Processor::Loudness::finishBlock() noexcept
+{
+    blockPower[ringIndex] = blockSum / static_cast<double> (blockSize);
+    blockSum = 0.0;
+    blockCount = 0;
+    ringIndex = (ringIndex + 1) % numBlocks;
+    ringFill = std::min (ringFill + 1, numBlocks);
+
+    if (ringFill >= 4)
+    {
+        const auto w = ringIndex;
+        auto s = 0.0;
+        s += blockPower[(w + 29) % numBlocks];
+        s += blockPower[(w + 28) % numBlocks];
+        s += blockPower[(w + 27) % numBlocks];
+        s += blockPower[(w + 26) % numBlocks];
+        const auto m = s * 0.25;
+        const auto L = loudnessOf (m);
+        momentary.store (static_cast<float> (L));
+
+        if (L > -70.0)
+        {
+            // +inf loudness (an infinite input) lands in the top bin.
+            const auto k = toBinIndex (std::floor ((L + 70.0) * 10.0), numBins - 1);
+            histogramCounts[(size_t) k].store (histogramCounts[(size_t) k].load (std::memory_order_relaxed) + 1,
+                                               std::memory_order_relaxed);
+            histogramEnergy[(size_t) k].store (histogramEnergy[(size_t) k].load (std::memory_order_relaxed) + m,
+                                               std::memory_order_relaxed);
+        }
+    }
+
+    if (ringFill == numBlocks)
+    {
+        auto s = 0.0;
+
+        for (const auto power : blockPower)
+            s += power;
+
+        shortTerm.store (static_cast<float> (loudnessOf (s / 30.0)));
+    }
+}
+
+void Processor::Loudness::reset() noexcept
+{
+    for (auto* stage : { &shelf[0], &shelf[1], &highPass[0], &highPass[1] })
+        stage->s1 = stage->s2 = 0.0;
+
+    blockSum = 0.0;
+    blockCount = 0;
+    ringFill = 0;
+    ringIndex = 0;
+
+    std::fill (std::begin (blockPower), std::end (blockPower), 0.0);
+
+    for (auto& count : histogramCounts)
+        count.store (0, std::memory_order_relaxed);
+
+    for (auto& energy : histogramEnergy)
+        energy.store (0.0, std::memory_order_relaxed);
+
+    momentary.store (minusInfinity);
+    shortTerm.store (minusInfinity);
+}
+
+float Processor::Loudness::getIntegrated() const noexcept
+{
+    std::uint64_t N = 0;
+    double E = 0.0;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        N += histogramCounts[(size_t) k].load (std::memory_order_relaxed);
+        E += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
+    }
+
+    if (N == 0 || ! (E / static_cast<double> (N) > 0.0))
+        return minusInfinity;
+
+    const auto L0 = 10.0 * std::log10 (E / static_cast<double> (N)) - 0.691;
+
+    // An infinite L0 puts the gate above every bin (start 800): no reading.
+    const auto start = toBinIndex (std::ceil (((L0 - 10.0) + 70.0) * 10.0 - 1e-9), numBins);
+
+    if (start == numBins)
+        return minusInfinity;
+
+    std::uint64_t Ng = 0;
+    double Eg = 0.0;
+
+    for (auto k = start; k < numBins; ++k)
+    {
+        Ng += histogramCounts[(size_t) k].load (std::memory_order_relaxed);
+        Eg += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
+    }
+
+    if (Ng == 0)
+        return minusInfinity;
+
+    const auto mean = Eg / static_cast<double> (Ng);
+    return mean > 0.0 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : minusInfinity;
+}
+} // namespace qv

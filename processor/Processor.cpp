@@ -1,0 +1,101 @@
+#include "processor/Processor.h"
+
+#include "editor/Editor.h"
+
+namespace qv
+{
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Quillscope", createParameterLayout())
+{
+    loudness.prepare (48000.0);
+}
+
+Processor::~Processor() = default;
+
+const juce::String Processor::getName() const { return "Quillscope"; }
+
+void Processor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate.exchange (newSampleRate);
+    loudness.prepare (newSampleRate);
+    fifo.reset();
+}
+
+void Processor::releaseResources() {}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto ins = getTotalNumInputChannels();
+    const auto outs = getTotalNumOutputChannels();
+    const auto n = buffer.getNumSamples();
+
+    for (auto channel = ins; channel < outs; ++channel)
+        buffer.clear (channel, 0, n);
+
+    if (ins == 0 || n == 0)
+        return;
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getReadPointer (ins > 1 ? 1 : 0);
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToWrite (n, start1, size1, start2, size2);
+
+    if (size1 > 0)
+    {
+        std::copy (left, left + size1, fifoLeft.begin() + start1);
+        std::copy (right, right + size1, fifoRight.begin() + start1);
+    }
+
+    if (size2 > 0)
+    {
+        std::copy (left + size1, left + size1 + size2, fifoLeft.begin() + start2);
+        std::copy (right + size1, right + size1 + size2, fifoRight.begin() + start2);
+    }
+
+    fifo.finishedWrite (size1 + size2);
+
+    loudness.process (left, ins > 1 ? right : nullptr, n);
+}
+
+double Processor::getTailLengthSeconds() const { return 0.0; }
+bool Processor::acceptsMidi() const { return false; }
+bool Processor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
+bool Processor::hasEditor() const { return true; }
+
+int Processor::getNumPrograms() { return 1; }
+int Processor::getCurrentProgram() { return 0; }
+void Processor::setCurrentProgram (int) {}
+const juce::String Processor::getProgramName (int) { return "Default"; }
+void Processor::changeProgramName (int, const juce::String&) {}
+
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
+        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.getMainInputChannelSet();
+    const auto out =
+        layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.getMainOutputChannelSet();
+
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+} // namespace qv
