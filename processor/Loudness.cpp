@@ -10,7 +10,8 @@ constexpr auto minusInfinity = -std::numeric_limits<float>::infinity();
 
 double loudnessOf (double meanSquare) noexcept
 {
-    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) - 0.691 : -std::numeric_limits<double>::infinity();
+    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) - 0.691
+                            : -std::numeric_limits<double>::infinity();
 }
 
 /** Clamps a bin position in double before it becomes an integer, so that no
@@ -112,10 +113,10 @@ void Processor::Loudness::finishBlock() noexcept
         {
             // +inf loudness (an infinite input) lands in the top bin.
             const auto k = toBinIndex (std::floor ((L + 70.0) * 10.0), numBins - 1);
-            histogramCounts[(size_t) k].store (histogramCounts[(size_t) k].load (std::memory_order_relaxed) + 1,
-                                               std::memory_order_relaxed);
-            histogramEnergy[(size_t) k].store (histogramEnergy[(size_t) k].load (std::memory_order_relaxed) + m,
-                                               std::memory_order_relaxed);
+            histogramCounts[(size_t) k].store (
+                histogramCounts[(size_t) k].load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            histogramEnergy[(size_t) k].store (
+                histogramEnergy[(size_t) k].load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
         }
     }
 
@@ -163,7 +164,7 @@ float Processor::Loudness::getIntegrated() const noexcept
         E += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
     }
 
-    if (N == 0 || ! (E / static_cast<double> (N) > 0.0))
+    if (N == 0 || !(E / static_cast<double> (N) > 0.0))
         return minusInfinity;
 
     const auto L0 = 10.0 * std::log10 (E / static_cast<double> (N)) - 0.691;

@@ -7,11 +7,14 @@ namespace qv
 {
 namespace
 {
-constexpr float smoothingTable[] { 0.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 3.0f };
-constexpr float slopeTable[] { 0.0f, 3.0f, 4.5f, 6.0f };
-constexpr float speedTable[] { 80.0f, 300.0f, 1000.0f, 3000.0f };
+constexpr float smoothingTable[]{ 0.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 3.0f };
+constexpr float slopeTable[]{ 0.0f, 3.0f, 4.5f, 6.0f };
+constexpr float speedTable[]{ 80.0f, 300.0f, 1000.0f, 3000.0f };
 
-float lookUp (const float (&table)[4], std::int32_t index) { return table[std::clamp (index, 0, 3)]; }
+float lookUp (const float (&table)[4], std::int32_t index)
+{
+    return table[std::clamp (index, 0, 3)];
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout()
@@ -22,7 +25,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
                                       std::int32_t defaultIndex)
     {
         const auto attributes = juce::AudioParameterChoiceAttributes().withAutomatable (false);
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices,
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ id, 1 }, name, choices,
                                                                   defaultIndex, attributes));
     };
 
@@ -34,7 +37,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
     addChoice ("qvRange", "Range", rangeChoices, 1);
 
     layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { "qvPeakHold", 1 }, "Peak hold", true,
+        juce::ParameterID{ "qvPeakHold", 1 }, "Peak hold", true,
         juce::AudioParameterBoolAttributes().withAutomatable (false)));
 
     return layout;

@@ -15,7 +15,10 @@ Processor::Processor()
 
 Processor::~Processor() = default;
 
-const juce::String Processor::getName() const { return "Quillscope"; }
+const juce::String Processor::getName() const
+{
+    return "Quillscope";
+}
 
 void Processor::prepareToPlay (double newSampleRate, int)
 {
@@ -63,17 +66,41 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     loudness.process (left, ins > 1 ? right : nullptr, n);
 }
 
-double Processor::getTailLengthSeconds() const { return 0.0; }
-bool Processor::acceptsMidi() const { return false; }
-bool Processor::producesMidi() const { return false; }
+double Processor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool Processor::acceptsMidi() const
+{
+    return false;
+}
+bool Processor::producesMidi() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
-bool Processor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new Editor (*this);
+}
+bool Processor::hasEditor() const
+{
+    return true;
+}
 
-int Processor::getNumPrograms() { return 1; }
-int Processor::getCurrentProgram() { return 0; }
+int Processor::getNumPrograms()
+{
+    return 1;
+}
+int Processor::getCurrentProgram()
+{
+    return 0;
+}
 void Processor::setCurrentProgram (int) {}
-const juce::String Processor::getProgramName (int) { return "Default"; }
+const juce::String Processor::getProgramName (int)
+{
+    return "Default";
+}
 void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
@@ -86,13 +113,35 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    keepUnnamedParameters (tree);
+    apvts.replaceState (tree);
+}
+
+void Processor::keepUnnamedParameters (juce::ValueTree& tree) const
+{
+    // A state that does not name a parameter (one saved before it existed, say)
+    // leaves it as it is. Left alone, the parameter tree would give such a
+    // parameter its default, so it is written in with its current value.
+    for (auto* parameter : getParameters())
+    {
+        const auto& id = static_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+
+        if (!tree.getChildWithProperty ("id", id).isValid())
+            tree.appendChild (
+                juce::ValueTree ("PARAM",
+                                 { { "id", id }, { "value", apvts.getRawParameterValue (id)->load() } }),
+                nullptr);
+    }
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.getMainInputChannelSet();
+    const auto in =
+        layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.getMainInputChannelSet();
     const auto out =
         layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.getMainOutputChannelSet();
 

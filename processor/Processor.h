@@ -72,8 +72,8 @@ public:
         /** The gated integrated loudness in LUFS, minus infinity without a reading. */
         float getIntegrated() const noexcept;
 
-        std::atomic<float> momentary { -std::numeric_limits<float>::infinity() };
-        std::atomic<float> shortTerm { -std::numeric_limits<float>::infinity() };
+        std::atomic<float> momentary{ -std::numeric_limits<float>::infinity() };
+        std::atomic<float> shortTerm{ -std::numeric_limits<float>::infinity() };
         std::int32_t blockSize = 4800;
         std::int32_t blockCount = 0;
         std::int32_t ringFill = 0;
@@ -81,10 +81,10 @@ public:
         double blockSum = 0.0;
         Biquad shelf[2];
         Biquad highPass[2];
-        double blockPower[numBlocks] {};
-        std::array<std::atomic<std::uint32_t>, numBins> histogramCounts {};
-        std::array<std::atomic<double>, numBins> histogramEnergy {};
-        std::atomic<bool> resetRequested { false };
+        double blockPower[numBlocks]{};
+        std::array<std::atomic<std::uint32_t>, numBins> histogramCounts{};
+        std::array<std::atomic<double>, numBins> histogramEnergy{};
+        std::atomic<bool> resetRequested{ false };
     };
 
     Processor();
@@ -116,13 +116,15 @@ public:
     static constexpr int fifoSize = 65536;
 
     juce::AudioProcessorValueTreeState apvts;
-    juce::AbstractFifo fifo { fifoSize };
+    juce::AbstractFifo fifo{ fifoSize };
     std::vector<float> fifoLeft = std::vector<float> (fifoSize, 0.0f);
     std::vector<float> fifoRight = std::vector<float> (fifoSize, 0.0f);
     Loudness loudness;
-    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<double> sampleRate{ 48000.0 };
 
 private:
+    void keepUnnamedParameters (juce::ValueTree& restoredState) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
 } // namespace qv
