@@ -1,15 +1,305 @@
 #include "analysis/Analyser.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qv
 {
-// Placeholder: replaced by the full analyser.
+namespace
+{
+constexpr int ringMask = Analyser::ringSize - 1;
+constexpr int minOrder = 10;
+constexpr int maxOrder = 15;
+constexpr float unsetPower = -1.0f;
+constexpr float floorDb = -200.0f;
+
+/** The band power of one point: interpolated, the mean of its bins (with
+    smoothing on) or their maximum. A band without bins has no power. */
+double bandPower (const std::vector<double>& power, const Analyser::PointBand& band, bool average) noexcept
+{
+    const auto highestBin = (int) power.size() - 1;
+
+    if (band.interpolated)
+    {
+        const auto j = (int) band.binPosition;
+        const auto t = band.binPosition - j;
+        return (1.0 - t) * power[(size_t) j] + t * power[(size_t) std::min (j + 1, highestBin)];
+    }
+
+    if (band.firstBin > band.lastBin)
+        return 0.0;
+
+    if (average)
+    {
+        double sum = 0.0;
+
+        for (auto j = band.firstBin; j <= band.lastBin; ++j)
+            sum += power[(size_t) j];
+
+        return sum / (band.lastBin - band.firstBin + 1);
+    }
+
+    double largest = 0.0;
+
+    for (auto j = band.firstBin; j <= band.lastBin; ++j)
+        largest = std::max (largest, power[(size_t) j]);
+
+    return largest;
+}
+
+/** One-pole smoothing in the power domain. A previous value that is negative
+    (unset) or not finite restarts the smoothing from the band power, so that
+    a non-finite input sample spoils the curve only while it is in the frame. */
+float ballistics (float previous, double bandPowerNow, float alpha, float beta) noexcept
+{
+    if (!(std::isfinite (previous) && previous >= 0.0f))
+        return (float) bandPowerNow;
+
+    return (float) ((double) beta * bandPowerNow + (double) (previous * alpha));
+}
+
+/** The displayed level of a smoothed power, tilted by the slope about 1 kHz. */
+float tiltedLevelDb (double frequency, float smoothedPower, float slopeDbPerOctave) noexcept
+{
+    const auto tilt = (float) std::log2 (frequency / 1000.0) * slopeDbPerOctave;
+    return tilt + 10.0f * std::log10 (std::max (smoothedPower, 1.0e-20f));
+}
+} // namespace
+
 Analyser::ChannelCurves::ChannelCurves() = default;
 Analyser::ChannelCurves::~ChannelCurves() = default;
-Analyser::Analyser() : ringLeft (ringSize, 0.0f), ringRight (ringSize, 0.0f) {}
+
+Analyser::Analyser() : ringLeft ((size_t) ringSize, 0.0f), ringRight ((size_t) ringSize, 0.0f) {}
+
 Analyser::~Analyser() = default;
-void Analyser::write (const float*, const float*, std::int32_t) noexcept {}
-void Analyser::prepare (const Processor::Settings&, std::int32_t) {}
-void Analyser::process (const Processor::Settings&, std::int32_t, float) {}
-void Analyser::resetSmoothing() noexcept {}
-void Analyser::clearPeakHold() noexcept {}
+
+void Analyser::write (const float* left, const float* right, std::int32_t n) noexcept
+{
+    // A count below 1 is no block; it must not lower numFilled.
+    if (n < 1)
+        return;
+
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        ringLeft[(size_t) writePos] = left[i];
+        ringRight[(size_t) writePos] = right[i];
+        writePos = (writePos + 1) & ringMask;
+    }
+
+    numFilled = std::min (numFilled + (std::int64_t) n, (std::int64_t) ringSize);
+}
+
+void Analyser::prepare (const Processor::Settings& settings, std::int32_t numPoints)
+{
+    const auto order = std::clamp ((int) settings.fftOrder, minOrder, maxOrder);
+
+    if (order != fftOrder || fft == nullptr)
+        rebuildForOrder (order);
+
+    for (auto& curve : curves)
+    {
+        if (curve.levelDb.size() != (size_t) numPoints)
+        {
+            curve.levelDb.assign ((size_t) numPoints, floorDb);
+            curve.smoothedPower.assign ((size_t) numPoints, unsetPower);
+            curve.peakHoldDb.assign ((size_t) numPoints, floorDb);
+        }
+    }
+}
+
+void Analyser::rebuildForOrder (int order)
+{
+    fftOrder = order;
+    const auto n = 1 << order;
+    const auto size = (size_t) n;
+
+    fft = std::make_unique<juce::dsp::FFT> (order);
+
+    // A periodic Hann window: dividing by N rather than N - 1 puts 1.0 at N / 2.
+    window.assign (size, 0.0f);
+    windowSum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto theta = ((float) i * 6.2831855f) / (float) n;
+        const auto w = 0.5f - 0.5f * std::cos (theta);
+        window[(size_t) i] = w;
+        windowSum += (double) w;
+    }
+
+    for (auto& frame : frames)
+        frame.assign (size, 0.0f);
+
+    for (auto& signal : windowed)
+        signal.assign (2 * size, 0.0f);
+
+    fftBuffer.assign (2 * size, 0.0f);
+
+    for (auto& spectrum : power)
+        spectrum.assign (size / 2 + 1, 0.0);
+
+    // A new resolution restarts the ballistics; the levels and the peak hold
+    // stay on screen until the next frame.
+    for (auto& curve : curves)
+        std::fill (curve.smoothedPower.begin(), curve.smoothedPower.end(), unsetPower);
+}
+
+void Analyser::process (const Processor::Settings& settings, std::int32_t numPoints, float elapsedSeconds)
+{
+    const auto numPointsUsed = std::max (numPoints, (std::int32_t) 2);
+    prepare (settings, numPointsUsed);
+
+    readFrames();
+    applyChannelMatrixAndWindow (settings.mode);
+    transformToPower();
+
+    const auto isStereo = settings.mode == 0;
+
+    if (isStereo)
+        stereoMean();
+
+    const auto numCurvesNow = isStereo ? 1 : 2;
+
+    const auto alpha =
+        settings.speedMs > 0.0f ? std::exp (((-elapsedSeconds) * 1000.0f) / settings.speedMs) : 0.0f;
+    const auto binHz = settings.sampleRate / (double) window.size();
+
+    for (int c = 0; c < numCurvesNow; ++c)
+        updateCurve (curves[(size_t) c], power[(size_t) c], settings, numPointsUsed, alpha, binHz);
+
+    numCurves = numCurvesNow;
+}
+
+void Analyser::readFrames() noexcept
+{
+    const auto n = (std::int32_t) window.size();
+
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const auto ringIndex = (size_t) ((writePos - n + i) & ringMask);
+        frames[0][(size_t) i] = ringLeft[ringIndex];
+        frames[1][(size_t) i] = ringRight[ringIndex];
+    }
+}
+
+void Analyser::applyChannelMatrixAndWindow (std::int32_t mode) noexcept
+{
+    const auto n = window.size();
+    const auto midSide = mode == 1;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto a = frames[0][i];
+        const auto b = frames[1][i];
+        const auto x0 = midSide ? (a + b) * 0.5f : a;
+        const auto x1 = midSide ? (a - b) * 0.5f : b;
+        windowed[0][i] = x0 * window[i];
+        windowed[1][i] = x1 * window[i];
+    }
+
+    for (auto& signal : windowed)
+        std::fill (signal.begin() + (std::ptrdiff_t) n, signal.end(), 0.0f);
+}
+
+void Analyser::transformToPower() noexcept
+{
+    // Scaled so that a full-scale sine centred on a bin reads 1.0 (0 dB).
+    const auto scale = 2.0 / windowSum;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        std::copy (windowed[c].begin(), windowed[c].end(), fftBuffer.begin());
+        fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+
+        auto& spectrum = power[c];
+
+        for (size_t k = 0; k < spectrum.size(); ++k)
+        {
+            const auto re = (double) fftBuffer[2 * k];
+            const auto im = (double) fftBuffer[2 * k + 1];
+            spectrum[k] = ((im * im + re * re) * scale) * scale;
+        }
+    }
+}
+
+void Analyser::stereoMean() noexcept
+{
+    for (size_t k = 0; k < power[0].size(); ++k)
+        power[0][k] = (power[0][k] + power[1][k]) * 0.5;
+}
+
+Analyser::PointBand Analyser::pointBand (const Processor::Settings& settings, int numPoints, int point,
+                                         double binHz, int highestBin) noexcept
+{
+    const auto minFrequency = (double) settings.minFrequency;
+    const auto ratio = (double) settings.maxFrequency / minFrequency;
+    const auto last = (double) (numPoints - 1);
+
+    PointBand band;
+    band.frequency = std::pow (ratio, point / last) * minFrequency;
+
+    // The point's cell reaches the geometric midpoints to its neighbours.
+    auto lo = std::pow (ratio, (point - 0.5) / last) * minFrequency;
+    auto hi = std::pow (ratio, (point + 0.5) / last) * minFrequency;
+
+    if (settings.smoothingOctaves > 0.0f)
+    {
+        const auto g = std::pow (2.0, (double) settings.smoothingOctaves * 0.5);
+        lo = std::min (lo, band.frequency / g);
+        hi = std::max (hi, band.frequency * g);
+    }
+
+    const auto binLo = lo / binHz;
+    const auto binHi = hi / binHz;
+
+    if (binHi - binLo < 1.0)
+    {
+        const auto x = band.frequency / binHz;
+        band.interpolated = true;
+        band.binPosition = x < 0.0 ? 0.0 : std::min (x, (double) highestBin);
+        return band;
+    }
+
+    band.firstBin = std::max ((int) std::ceil (binLo), 0);
+    band.lastBin = std::min ((int) std::floor (binHi), highestBin);
+    return band;
+}
+
+void Analyser::updateCurve (ChannelCurves& curve, const std::vector<double>& curvePower,
+                            const Processor::Settings& settings, int numPoints, float alpha,
+                            double binHz) noexcept
+{
+    const auto beta = 1.0f - alpha;
+    const auto highestBin = (int) curvePower.size() - 1;
+    const auto average = settings.smoothingOctaves > 0.0f;
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const auto point = (size_t) i;
+        const auto band = pointBand (settings, numPoints, i, binHz, highestBin);
+        const auto q =
+            ballistics (curve.smoothedPower[point], bandPower (curvePower, band, average), alpha, beta);
+        curve.smoothedPower[point] = q;
+
+        const auto level = tiltedLevelDb (band.frequency, q, settings.slopeDbPerOctave);
+        curve.levelDb[point] = level;
+
+        if (level > curve.peakHoldDb[point])
+            curve.peakHoldDb[point] = level;
+    }
+}
+
+void Analyser::resetSmoothing() noexcept
+{
+    for (auto& curve : curves)
+        std::fill (curve.smoothedPower.begin(), curve.smoothedPower.end(), unsetPower);
+
+    clearPeakHold();
+}
+
+void Analyser::clearPeakHold() noexcept
+{
+    for (auto& curve : curves)
+        std::fill (curve.peakHoldDb.begin(), curve.peakHoldDb.end(), floorDb);
+}
 } // namespace qv

@@ -35,6 +35,18 @@ public:
         std::vector<float> peakHoldDb;
     };
 
+    /** Where one display point takes its power from: either an interpolation
+        between two neighbouring bins, when its band is narrower than one bin,
+        or the whole bins firstBin to lastBin (none when firstBin > lastBin). */
+    struct PointBand
+    {
+        double frequency = 0.0; ///< the point's centre, in Hz
+        bool interpolated = false;
+        double binPosition = 0.0; ///< fractional bin of an interpolated point, 0 to the highest bin
+        int firstBin = 0;
+        int lastBin = -1;
+    };
+
     Analyser();
     ~Analyser();
 
@@ -53,6 +65,12 @@ public:
     /** Clears the peak hold of both curves. */
     void clearPeakHold() noexcept;
 
+    /** The band of point `point` of `numPoints` (at least 2) between the snapshot's
+        frequency limits, widened to its smoothing width, for bins binHz apart up
+        to highestBin. */
+    static PointBand pointBand (const Processor::Settings& settings, int numPoints, int point, double binHz,
+                                int highestBin) noexcept;
+
     std::vector<float> ringLeft;
     std::vector<float> ringRight;
     std::int32_t writePos = 0;
@@ -69,6 +87,14 @@ public:
     std::int32_t numCurves = 1;
 
 private:
+    void rebuildForOrder (int order);
+    void readFrames() noexcept;
+    void applyChannelMatrixAndWindow (std::int32_t mode) noexcept;
+    void transformToPower() noexcept;
+    void stereoMean() noexcept;
+    void updateCurve (ChannelCurves& curve, const std::vector<double>& curvePower,
+                      const Processor::Settings& settings, int numPoints, float alpha, double binHz) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Analyser)
 };
 } // namespace qv
