@@ -5,8 +5,9 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     juce-modules-source
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libebur128-dev libfftw3-dev
     xvfb xauth
+    clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -1,0 +1,211 @@
+// The analyser frame's cost: qv::Analyser::process at every FFT size, point
+// count, mode and smoothing, beside two single-precision FFTW real transforms
+// of the same size (a measured plan), the least that a frame of two channels
+// must do. The two transforms of juce::dsp::FFT, the engine the analyser uses,
+// are measured too, to show how much of the frame they take.
+
+#include "BenchProgram.h"
+#include "TestSignal.h"
+
+#include "analysis/Analyser.h"
+
+#include <fftw3.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qv::bench
+{
+namespace
+{
+constexpr int orders[] = { 11, 12, 13, 14, 15 };
+constexpr int pointCounts[] = { 260, 380, 880 };
+constexpr const char* modeNames[] = { "stereo", "mid_side", "left_right" };
+
+struct Smoothing
+{
+    const char* name;
+    float octaves;
+};
+
+constexpr Smoothing smoothings[] = { { "off", 0.0f }, { "third_octave", 1.0f / 3.0f } };
+
+constexpr float tickSeconds = 1.0f / 30.0f;
+
+std::string analyserName (int order, int points, int mode, const Smoothing& smoothing)
+{
+    return "analyser/" + std::to_string (1 << order) + "/" + std::to_string (points) + "/" + modeNames[mode] +
+           "/" + smoothing.name;
+}
+
+std::string fftwName (int order)
+{
+    return "fftw_2x_r2c_measured/" + std::to_string (1 << order);
+}
+
+std::string juceFftName (int order)
+{
+    return "juce_fft_2x_real_forward/" + std::to_string (1 << order);
+}
+
+/** The analyser's rings filled with the programme, as after a second of audio. */
+void fill (Analyser& analyser)
+{
+    const TestSignal programme (Analyser::ringSize);
+    analyser.write (programme.left.data(), programme.right.data(), Analyser::ringSize);
+}
+
+/** Input for the reference transforms: the programme under the analyser's window. */
+std::vector<float> windowedProgramme (const std::vector<float>& samples, int n)
+{
+    std::vector<float> windowed ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto theta = ((float) i * 6.2831855f) / (float) n;
+        windowed[(size_t) i] = samples[(size_t) i] * (0.5f - 0.5f * std::cos (theta));
+    }
+
+    return windowed;
+}
+
+void analyserFrame (benchmark::State& state, int order, int points, int mode, float smoothingOctaves)
+{
+    Analyser analyser;
+    fill (analyser);
+
+    Processor::Settings settings;
+    settings.mode = mode;
+    settings.fftOrder = order;
+    settings.smoothingOctaves = smoothingOctaves;
+
+    // The first frame builds the engine and sizes the buffers; the rest reuse them.
+    analyser.process (settings, points, tickSeconds);
+
+    for (auto _ : state)
+        analyser.process (settings, points, tickSeconds);
+
+    benchmark::DoNotOptimize (analyser.curves[0].levelDb.data());
+}
+
+void fftwTransforms (benchmark::State& state, int order)
+{
+    const auto n = 1 << order;
+    const TestSignal programme (n);
+    float* inputs[2];
+    fftwf_complex* outputs[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        inputs[c] = fftwf_alloc_real ((size_t) n);
+        outputs[c] = fftwf_alloc_complex ((size_t) n / 2 + 1);
+    }
+
+    // Measuring overwrites the arrays, so the input goes in afterwards.
+    auto* plan = fftwf_plan_dft_r2c_1d (n, inputs[0], outputs[0], FFTW_MEASURE);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto windowed = windowedProgramme (c == 0 ? programme.left : programme.right, n);
+        std::copy (windowed.begin(), windowed.end(), inputs[c]);
+    }
+
+    for (auto _ : state)
+    {
+        fftwf_execute_dft_r2c (plan, inputs[0], outputs[0]);
+        fftwf_execute_dft_r2c (plan, inputs[1], outputs[1]);
+        benchmark::DoNotOptimize (outputs[1][0][0]);
+    }
+
+    fftwf_destroy_plan (plan);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        fftwf_free (inputs[c]);
+        fftwf_free (outputs[c]);
+    }
+}
+
+/** The transforms as the analyser runs them: each channel's windowed samples and
+    N zeros copied into the 2N-float work buffer, then transformed in place. */
+void juceTransforms (benchmark::State& state, int order)
+{
+    const auto n = 1 << order;
+    const TestSignal programme (n);
+    juce::dsp::FFT fft (order);
+    std::vector<float> windowed[2];
+    std::vector<float> work (2 * (size_t) n);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        windowed[c] = windowedProgramme (c == 0 ? programme.left : programme.right, n);
+        windowed[c].resize (2 * (size_t) n, 0.0f);
+    }
+
+    for (auto _ : state)
+    {
+        for (const auto& signal : windowed)
+        {
+            std::copy (signal.begin(), signal.end(), work.begin());
+            fft.performRealOnlyForwardTransform (work.data(), true);
+            benchmark::DoNotOptimize (work.data());
+        }
+    }
+}
+} // namespace
+
+void registerBenchmarks()
+{
+    for (const auto order : orders)
+    {
+        benchmark::RegisterBenchmark (fftwName (order).c_str(), fftwTransforms, order)
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark (juceFftName (order).c_str(), juceTransforms, order)
+            ->Unit (benchmark::kMicrosecond);
+
+        for (const auto points : pointCounts)
+            for (int mode = 0; mode < 3; ++mode)
+                for (const auto& smoothing : smoothings)
+                    benchmark::RegisterBenchmark (analyserName (order, points, mode, smoothing).c_str(),
+                                                  analyserFrame, order, points, mode, smoothing.octaves)
+                        ->Unit (benchmark::kMicrosecond);
+    }
+}
+
+void printSummary (const SummaryReporter& reporter)
+{
+    const auto us = [&reporter] (const std::string& name) { return reporter.cpuNs (name) / 1000.0; };
+
+    std::printf (
+        "\nAnalyser frame: CPU us per frame, and the ratio to two FFTW r2c transforms (measured plan)\n");
+
+    for (const auto order : orders)
+    {
+        const auto reference = us (fftwName (order));
+        std::printf (
+            "\n  N = %d: two FFTW transforms %.1f us; two juce::dsp::FFT transforms %.1f us (%.2fx)\n",
+            1 << order, reference, us (juceFftName (order)), us (juceFftName (order)) / reference);
+        std::printf ("    %-6s %-12s %14s %14s\n", "points", "mode", "smoothing off", "1/3 octave");
+
+        for (const auto points : pointCounts)
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                std::printf ("    %-6d %-12s", points, modeNames[mode]);
+
+                for (const auto& smoothing : smoothings)
+                {
+                    const auto frame = us (analyserName (order, points, mode, smoothing));
+                    std::printf ("  %6.1f %5.2fx", frame, frame / reference);
+                }
+
+                std::printf ("\n");
+            }
+    }
+
+    const auto reference = us (fftwName (15));
+    std::printf ("\n  Goals at N = 32768, 880 points, left_right:\n");
+    SummaryReporter::printRatio ("smoothing off", us (analyserName (15, 880, 2, smoothings[0])), reference,
+                                 2.0);
+    SummaryReporter::printRatio ("1/3 octave", us (analyserName (15, 880, 2, smoothings[1])), reference, 5.0);
+}
+} // namespace qv::bench
