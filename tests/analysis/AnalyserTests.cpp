@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -177,6 +178,11 @@ struct WindowCase
     int n;
 };
 
+void PrintTo (const WindowCase& c, std::ostream* os)
+{
+    *os << "order " << c.requestedOrder << " -> N " << c.n;
+}
+
 class AnalyserWindow : public testing::TestWithParam<WindowCase>
 {
 };
@@ -345,6 +351,11 @@ struct SineCase
     double phase;
 };
 
+void PrintTo (const SineCase& c, std::ostream* os)
+{
+    *os << "bin " << c.bin << ", phase " << c.phase;
+}
+
 class AnalyserBinCentredSine : public testing::TestWithParam<SineCase>
 {
 };
@@ -491,6 +502,11 @@ struct SpeedCase
     float alpha;
 };
 
+void PrintTo (const SpeedCase& c, std::ostream* os)
+{
+    *os << c.speedMs << " ms -> alpha " << c.alpha;
+}
+
 class AnalyserBallistics : public testing::TestWithParam<SpeedCase>
 {
 };
@@ -618,6 +634,12 @@ struct BandReadCase
     double expectedPower;
 };
 
+void PrintTo (const BandReadCase& c, std::ostream* os)
+{
+    *os << c.octaves << " octave, sine at bin " << c.sineBin << ", point " << c.point << " -> "
+        << c.expectedPower;
+}
+
 class AnalyserBandRead : public testing::TestWithParam<BandReadCase>
 {
 };
@@ -663,6 +685,11 @@ struct FrameCase
     int order;
     int mode;
 };
+
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << "order " << c.order << ", mode " << c.mode;
+}
 
 class AnalyserSteadyFrame : public testing::TestWithParam<FrameCase>
 {

@@ -245,12 +245,25 @@ TEST_P (MetersEmptyBatch, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P (Counts, MetersEmptyBatch, testing::Values (0, -1, -1600));
 
+TEST (Meters, InfinitePeakFallsBackToTheNextBlockPeak)
+{
+    Meters meters;
+    auto left = constant (0.5f);
+    left[10] = std::numeric_limits<float>::infinity();
+    feed (meters, left, constant (0.5f));
+    ASSERT_EQ (meters.peakDb[0], std::numeric_limits<float>::infinity());
+
+    feed (meters, constant (0.5f));
+
+    EXPECT_NEAR (meters.peakDb[0], -6.0206f, 5.0e-5f);
+}
+
 TEST (Meters, NaNSampleIsIgnoredByThePeakButSpoilsTheSumsForGood)
 {
     Meters meters;
     auto left = constant (0.5f);
-    left[100] = std::numeric_limits<float>::quiet_NaN();
     left[200] = 0.75f;
+    left[1500] = std::numeric_limits<float>::quiet_NaN();
     feed (meters, left, constant (0.5f));
 
     EXPECT_NEAR (meters.peakDb[0], 20.0f * std::log10 (0.75f), 1.0e-5f);
