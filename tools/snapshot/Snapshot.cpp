@@ -37,7 +37,7 @@ public:
         phase = std::fmod (phase + juce::MathConstants<double>::twoPi * hz / rate,
                            juce::MathConstants<double>::twoPi);
         const auto tone = 0.25 * std::sin (phase);
-        return static_cast<float> (tone + 0.05 * pink());
+        return static_cast<float> (tone + 0.3 * pink());
     }
 
 private:
