@@ -32,6 +32,10 @@ public:
                            int buttonW, int buttonH, juce::ComboBox&) override;
         juce::Font getComboBoxFont (juce::ComboBox&) override;
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+        /** The picture of a combo box of the given size: it depends on nothing but the
+            size and whether the mouse is over the box or its text label. */
+        static void drawComboBoxFace (juce::Graphics&, int width, int height, bool mouseOver);
     };
 
     /** The spectrum display with its grids, curves, legend and hover read-out. */
@@ -47,6 +51,10 @@ public:
         float frequencyToX (double hz) const;
         float levelToY (float db) const;
 
+        /** The hover box's text for a display point: frequency, note and level,
+            the level reading "below -90 dB" (at range 90) under the range. */
+        static juce::String readOutText (double hz, float levelDb, float rangeDb);
+
         Editor& owner;
         juce::Point<float> hoverPosition { -1.0f, -1.0f };
     };
@@ -58,6 +66,9 @@ public:
 
         void mouseDown (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
+
+        /** A level as the Peak and RMS rows show it, "-inf" when it is not finite. */
+        static juce::String formatLevel (float value, int decimals);
 
         Editor& owner;
     };
@@ -71,6 +82,15 @@ public:
     /** One update cycle: drain the queue, run the meters and, unless frozen, the
         analyser, then repaint both displays. */
     void update (float elapsedSeconds);
+
+    /** The seconds between two timer ticks, given in milliseconds, clamped to
+        1 ms .. 500 ms so that a stall or a clock jump moves the ballistics by at
+        most half a second. */
+    static float elapsedSecondsBetween (double previousMs, double nowMs) noexcept;
+
+    /** Repaints the footer, whose read-out follows the graph's hover position;
+        the graph calls it whenever that position changes. */
+    void hoverChanged();
 
     Processor& processorRef;
     Look look;
@@ -92,6 +112,12 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** The footer's read-out of frequency and note under the graph's hover position. */
+    juce::String hoverReadOut() const;
+
+    /** The footer's right-hand text: the current sample rate and the FFT size of the last tick. */
+    juce::String sampleRateAndFftSize() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
