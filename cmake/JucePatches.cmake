@@ -1,0 +1,75 @@
+# Mends of Debian's JUCE 7.0.5 for the plug-in, made on copies in the build
+# tree; the installed JUCE is never touched.
+#
+# qv_patch_juce_file copies one JUCE file into ${QV_JUCE_PATCHED_DIR} under its
+# module path with pieces of its text replaced. Configuration stops when a piece
+# is not found exactly once, so that a changed JUCE is noticed, not half-mended.
+# qv_use_patched_juce then makes a plug-in target compile the copies:
+#   - ${QV_JUCE_PATCHED_DIR} comes first on its include path, so every
+#     #include <module/...> of a mended header finds the copy;
+#   - the VST3 client's source is taken from a copy of its module folder, since
+#     the client includes its wrapper by a path relative to itself.
+#
+# After a JUCE update, check each mend at the end of this file against the new
+# JUCE and delete those it no longer needs, and this file with the last one.
+
+get_target_property(QV_JUCE_MODULES_DIR juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+set(QV_JUCE_PATCHED_DIR "${CMAKE_BINARY_DIR}/juce_patched")
+
+# qv_patch_juce_file(<path below the modules folder> <original> <replacement> [<original> <replacement>]...)
+function(qv_patch_juce_file relative_path)
+    set(source "${QV_JUCE_MODULES_DIR}/${relative_path}")
+    set(destination "${QV_JUCE_PATCHED_DIR}/${relative_path}")
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    file(READ "${source}" text)
+
+    # The pieces are read as ARGV<n>, not as a list: JUCE's text is full of ';'.
+    math(EXPR last_index "${ARGC} - 1")
+    foreach(index RANGE 1 ${last_index} 2)
+        math(EXPR next_index "${index} + 1")
+        set(original "${ARGV${index}}")
+        set(replacement "${ARGV${next_index}}")
+        string(FIND "${text}" "${original}" first)
+        string(FIND "${text}" "${original}" last REVERSE)
+
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(FATAL_ERROR "A JUCE mend no longer fits ${source}: \"${original}\" is not there exactly once.")
+        endif()
+
+        string(REPLACE "${original}" "${replacement}" text "${text}")
+    endforeach()
+
+    # Written only when it changes, so that configuring again rebuilds nothing.
+    file(WRITE "${destination}.new" "${text}")
+    file(COPY_FILE "${destination}.new" "${destination}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${destination}.new")
+endfunction()
+
+# The unmended files of the plug-in client's module, beside the mended wrapper.
+file(COPY "${QV_JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${QV_JUCE_PATCHED_DIR}"
+     PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
+
+function(qv_use_patched_juce target)
+    target_include_directories(${target} BEFORE PRIVATE "${QV_JUCE_PATCHED_DIR}")
+endfunction()
+
+get_target_property(qv_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(TRANSFORM qv_client_sources REPLACE "^${QV_JUCE_MODULES_DIR}/" "${QV_JUCE_PATCHED_DIR}/")
+set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${qv_client_sources}")
+
+# The mends.
+
+# 1. The VST3 client copies each input bus's channel mapping, which owns a
+#    std::vector, on every process call: a heap allocation on the audio thread.
+#    Reading the mapping by reference does the same without it.
+qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
+    "const auto mapping = map[busIndex];"
+    "const auto& mapping = map[busIndex];")
+
+# 2. When restoring a state, the VST3 client trusts the size field of its own
+#    private block at the end of the state: a damaged size makes it read far
+#    outside the state and crash the host. A size that does not fit now makes
+#    the whole state ignored, like any other damaged state.
+qv_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);"
+    "if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64) || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64)) return; // mended\n                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")

@@ -1,0 +1,148 @@
+// The plug-in's editor in a real window of a host, while the host's audio
+// thread keeps calling the processor. Needs a display (the test runs under Xvfb).
+
+#include "HostedPlugin.h"
+
+#if QV_HEAP_COUNTER
+#include "HeapCounter.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+/** Calls the processor with blocks of a sine from a thread of its own, as a host's
+    audio thread does, until destroyed. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& processorToRun) : processor (processorToRun) {}
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int getBlocksProcessed() const noexcept { return blocksProcessed; }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        while (running)
+        {
+            for (int i = 0; i < buffer.getNumSamples();
+                 ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.5f * (float) std::sin (phase));
+
+            processor.processBlock (buffer, midi);
+            ++blocksProcessed;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running{ true };
+    std::atomic<int> blocksProcessed{ 0 };
+    std::thread thread{ [this] { run(); } };
+};
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+struct SizeCase
+{
+    const char* name;
+    int width, height;
+    int expectedWidth, expectedHeight;
+};
+
+const SizeCase sizeCases[]{
+    { "smallest", 760, 440, 760, 440 },         { "largest", 2000, 1200, 2000, 1200 },
+    { "below the limits", 400, 200, 760, 440 }, { "above the limits", 2600, 1600, 2000, 1200 },
+    { "default", 1000, 580, 1000, 580 },
+};
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (plugin.getInstance(), nullptr) << plugin.getError();
+        plugin.getInstance()->prepareToPlay (48000.0, 480);
+    }
+
+    void TearDown() override
+    {
+        if (plugin.getInstance() != nullptr)
+            plugin.getInstance()->releaseResources();
+    }
+
+    /** Opens the editor in a window, resizes it through the table and closes it. */
+    void openResizeAndClose (const AudioThread& audio)
+    {
+        const auto blocksBefore = audio.getBlocksProcessed();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance()->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar |
+                              juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+        runMessageLoop (400);
+
+        EXPECT_TRUE (editor->isShowing());
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 580);
+
+        for (const auto& size : sizeCases)
+        {
+            SCOPED_TRACE (size.name);
+            editor->setSize (size.width, size.height);
+            runMessageLoop (150);
+
+            EXPECT_EQ (editor->getWidth(), size.expectedWidth);
+            EXPECT_EQ (editor->getHeight(), size.expectedHeight);
+        }
+
+        EXPECT_GT (audio.getBlocksProcessed(), blocksBefore) << "audio ran while the editor was open";
+    }
+
+    qv::HostedPlugin plugin{ juce::File (QV_BUNDLE_PATH), 48000.0, 480 };
+};
+
+TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
+{
+    const AudioThread audio (*plugin.getInstance());
+    std::vector<std::int64_t> liveBlocksAfterClosing;
+
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        SCOPED_TRACE ("cycle " + juce::String (cycle));
+        openResizeAndClose (audio);
+        runMessageLoop (300);
+#if QV_HEAP_COUNTER
+        liveBlocksAfterClosing.push_back (qv::test::HeapCounter::liveBlocks());
+#endif
+    }
+
+#if QV_HEAP_COUNTER
+    // The first cycle fills caches (fonts, glyphs, X resources) that stay; a leaked
+    // editor would leave hundreds of blocks behind on every cycle after it.
+    EXPECT_LT (liveBlocksAfterClosing.back() - liveBlocksAfterClosing[1], 100)
+        << "heap blocks still allocated after each closing: " << liveBlocksAfterClosing[0] << ", "
+        << liveBlocksAfterClosing[1] << ", " << liveBlocksAfterClosing[2] << ", "
+        << liveBlocksAfterClosing[3];
+#endif
+}
+} // namespace
