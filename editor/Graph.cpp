@@ -213,11 +213,11 @@ void Editor::Graph::paint (juce::Graphics& g)
         }
     }
 
-    if (hoverPosition.x < 0.0f)
-        return;
-
     // The read-out snaps to the display point of curve 0 nearest the mouse.
     const auto& levels = analyser.curves[0].levelDb;
+    if (hoverPosition.x < 0.0f || levels.size() < 2)
+        return;
+
     const auto lastPoint = static_cast<int> (levels.size()) - 1;
     const auto index = juce::jlimit (
         0, lastPoint, juce::roundToInt (hoverPosition.x / width * static_cast<float> (lastPoint)));
