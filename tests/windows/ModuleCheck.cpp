@@ -63,9 +63,13 @@ std::string narrow (const char16* text)
     return result;
 }
 
-std::string quoted (const std::string& text)
+// A text the module reports, against the text it should be.
+void expectText (Results& results, const std::string& what, const std::string& actual,
+                 const std::string& expected)
 {
-    return "\"" + text + "\"";
+    const auto quoted = [] (const std::string& text) { return "\"" + text + "\""; };
+    results.expect (actual == expected,
+                    what + " " + quoted (expected) + (actual == expected ? "" : ", got " + quoted (actual)));
 }
 
 //==============================================================================
@@ -89,11 +93,9 @@ void checkFactory (Results& results, IPluginFactory& factory)
 {
     PFactoryInfo info{};
     results.expect (factory.getFactoryInfo (&info) == kResultOk, "factory gives its information");
-    results.expect (std::string (info.vendor) == "Quillmere",
-                    "factory vendor is \"Quillmere\", got " + quoted (info.vendor));
-    results.expect (std::string (info.url) == QV_EXPECTED_VENDOR_WEBSITE,
-                    "factory web address is " QV_EXPECTED_VENDOR_WEBSITE ", got " + quoted (info.url));
-    results.expect (info.email[0] == 0, "factory e-mail is empty, got " + quoted (info.email));
+    expectText (results, "factory vendor", info.vendor, "Quillmere");
+    expectText (results, "factory web address", info.url, QV_EXPECTED_VENDOR_WEBSITE);
+    expectText (results, "factory e-mail", info.email, "");
     results.expect ((info.flags & PFactoryInfo::kUnicode) != 0, "factory declares Unicode class names");
 
     const auto count = factory.countClasses();
@@ -108,32 +110,35 @@ void checkFactory (Results& results, IPluginFactory& factory)
     for (int32 i = 0; i < count && i < 2; ++i)
     {
         const auto& expected = expectedClasses[i];
-        const auto prefix = "class " + std::to_string (i) + ": ";
+        const auto prefix = "class " + std::to_string (i) + " ";
 
         PClassInfo2 info2{};
         PClassInfoW infoW{};
-        results.expect (factory2->getClassInfo2 (i, &info2) == kResultOk, prefix + "class information 2");
-        results.expect (factory3->getClassInfoUnicode (i, &infoW) == kResultOk,
-                        prefix + "Unicode class information");
+        results.expect (factory2->getClassInfo2 (i, &info2) == kResultOk &&
+                            factory3->getClassInfoUnicode (i, &infoW) == kResultOk,
+                        prefix + "has class information 2 and Unicode class information");
 
-        results.expect (std::string (info2.category) == expected.category,
-                        prefix + "category " + quoted (expected.category) + ", got " +
-                            quoted (info2.category));
-        results.expect (std::memcmp (info2.cid, expected.cid, 16) == 0, prefix + "class ID in COM order");
-        results.expect (std::string (info2.name) == "Quillscope",
-                        prefix + "name \"Quillscope\", got " + quoted (info2.name));
-        results.expect (narrow (infoW.name) == "Quillscope",
-                        prefix + "Unicode name \"Quillscope\", got " + quoted (narrow (infoW.name)));
-        results.expect (info2.cardinality == PClassInfo::kManyInstances, prefix + "any number of instances");
-        results.expect (info2.classFlags == 0, prefix + "no class flags");
-        results.expect (std::string (info2.subCategories) == "Fx|Analyzer",
-                        prefix + "sub-categories \"Fx|Analyzer\", got " + quoted (info2.subCategories));
-        results.expect (std::string (info2.vendor) == "Quillmere",
-                        prefix + "vendor \"Quillmere\", got " + quoted (info2.vendor));
-        results.expect (std::string (info2.version) == "1.0.0",
-                        prefix + "version \"1.0.0\", got " + quoted (info2.version));
-        results.expect (std::string (info2.sdkVersion) == "VST 3.8.0",
-                        prefix + "SDK version \"VST 3.8.0\", got " + quoted (info2.sdkVersion));
+        const struct
+        {
+            const char* field;
+            std::string actual;
+            const char* expected;
+        } texts[]{
+            { "category", info2.category, expected.category },
+            { "name", info2.name, "Quillscope" },
+            { "Unicode name", narrow (infoW.name), "Quillscope" },
+            { "sub-categories", info2.subCategories, "Fx|Analyzer" },
+            { "vendor", info2.vendor, "Quillmere" },
+            { "version", info2.version, "1.0.0" },
+            { "SDK version", info2.sdkVersion, "VST 3.8.0" },
+        };
+        for (const auto& text : texts)
+            expectText (results, prefix + text.field, text.actual, text.expected);
+
+        results.expect (std::memcmp (info2.cid, expected.cid, 16) == 0, prefix + "ID in COM order");
+        results.expect (info2.cardinality == PClassInfo::kManyInstances,
+                        prefix + "allows any number of instances");
+        results.expect (info2.classFlags == 0, prefix + "has no class flags");
     }
 }
 
@@ -226,6 +231,9 @@ constexpr int maxBlockSize = 4096;
 class Block
 {
 public:
+    Block (const Block&) = delete;
+    Block& operator= (const Block&) = delete;
+
     Block (int channels, int samples, std::uint32_t seed)
         : input (channels, std::vector<float> (samples)),
           output (channels, std::vector<float> (samples, 0.5f))
@@ -333,11 +341,12 @@ void checkPassThrough (Results& results, Instance& instance, const Layout& layou
     if (!results.expect (activate (instance, layout), prefix + "activates and starts processing"))
         return;
 
-    // Enough blocks to fill the editor's sample queue and go on past it.
+    // Twenty rounds of these are some 100000 samples: more than the editor's sample
+    // queue holds, so that blocks also pass once it is full and drops what comes.
     const int blockSizes[]{ 512, 97, 1, 0, maxBlockSize, 333 };
     bool allReturnedOk = true, allPassed = true;
     std::uint32_t seed = 1;
-    for (int round = 0; round < 12; ++round)
+    for (int round = 0; round < 20; ++round)
         for (const auto samples : blockSizes)
         {
             Block block (layout.channels, samples, seed++);
@@ -550,7 +559,10 @@ void checkEditor (Results& results, Instance& instance)
 
     const auto window = createHostWindow (size.getWidth(), size.getHeight());
     if (!results.expect (window != nullptr, "editor: host window is created"))
+    {
+        deactivate (instance);
         return;
+    }
 
     results.expect (view->attached (window, kPlatformTypeHWND) == kResultOk,
                     "editor: attaches to the host window");
