@@ -14,6 +14,46 @@ double loudnessOf (double meanSquare) noexcept
                             : -std::numeric_limits<double>::infinity();
 }
 
+/** Runs n samples of one channel, or of two when right is given, through their
+    K-weighting stages and adds each sample's squares to sum, in the meter's order.
+    The stages are copied for the run and stored back after it, so that their
+    states stay in registers instead of going through memory at every sample. */
+double addWeightedSquares (Processor::Loudness::Biquad (&shelf)[2],
+                           Processor::Loudness::Biquad (&highPass)[2], const float* left, const float* right,
+                           std::int32_t n, double sum) noexcept
+{
+    auto shelfL = shelf[0];
+    auto highPassL = highPass[0];
+
+    if (right == nullptr)
+    {
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            const auto yL = highPassL.process (shelfL.process (static_cast<double> (left[i])));
+            sum = yL * yL + sum;
+        }
+    }
+    else
+    {
+        auto shelfR = shelf[1];
+        auto highPassR = highPass[1];
+
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            const auto yL = highPassL.process (shelfL.process (static_cast<double> (left[i])));
+            const auto yR = highPassR.process (shelfR.process (static_cast<double> (right[i])));
+            sum = (yL * yL + yR * yR) + sum;
+        }
+
+        shelf[1] = shelfR;
+        highPass[1] = highPassR;
+    }
+
+    shelf[0] = shelfL;
+    highPass[0] = highPassL;
+    return sum;
+}
+
 /** Clamps a bin position in double before it becomes an integer, so that no
     infinite or out-of-range value is ever converted. */
 std::int32_t toBinIndex (double position, double highest) noexcept
@@ -70,21 +110,16 @@ void Processor::Loudness::process (const float* left, const float* right, std::i
     if (n <= 0)
         return;
 
-    for (std::int32_t i = 0; i < n; ++i)
+    // The samples go in runs that end where a 100 ms block is complete.
+    for (std::int32_t done = 0; done < n;)
     {
-        const auto yL = highPass[0].process (shelf[0].process (static_cast<double> (left[i])));
+        const auto run = std::min (n - done, blockSize - blockCount);
+        blockSum = addWeightedSquares (shelf, highPass, left + done,
+                                       right != nullptr ? right + done : nullptr, run, blockSum);
+        blockCount += run;
+        done += run;
 
-        if (right != nullptr)
-        {
-            const auto yR = highPass[1].process (shelf[1].process (static_cast<double> (right[i])));
-            blockSum = (yL * yL + yR * yR) + blockSum;
-        }
-        else
-        {
-            blockSum = yL * yL + blockSum;
-        }
-
-        if (++blockCount == blockSize)
+        if (blockCount == blockSize)
             finishBlock();
     }
 }
