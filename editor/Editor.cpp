@@ -17,8 +17,6 @@ constexpr auto minusInfinity = -std::numeric_limits<float>::infinity();
 
 const char* const footerHint = "Hover the display for frequency, note and level. Double-click clears peak "
                                "hold. Audio passes through unchanged.";
-
-const char* const boxLabels[] { "MODE", "RESOLUTION", "SMOOTHING", "SLOPE", "SPEED", "RANGE" };
 } // namespace
 
 Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
@@ -44,11 +42,11 @@ Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
     };
 
     const BoxBinding bindings[] { { modeBox, "qvMode", modeChoices, "Mode" },
-                                 { resolutionBox, "qvResolution", resolutionChoices, "FFT resolution" },
-                                 { smoothingBox, "qvSmoothing", smoothingChoices, "Smoothing" },
-                                 { slopeBox, "qvSlope", slopeChoices, "Slope" },
-                                 { speedBox, "qvSpeed", speedChoices, "Speed" },
-                                 { rangeBox, "qvRange", rangeChoices, "Range" } };
+                                  { resolutionBox, "qvResolution", resolutionChoices, "FFT resolution" },
+                                  { smoothingBox, "qvSmoothing", smoothingChoices, "Smoothing" },
+                                  { slopeBox, "qvSlope", slopeChoices, "Slope" },
+                                  { speedBox, "qvSpeed", speedChoices, "Speed" },
+                                  { rangeBox, "qvRange", rangeChoices, "Range" } };
 
     for (const auto& binding : bindings)
     {
@@ -247,14 +245,17 @@ void Editor::paint (juce::Graphics& g)
     g.drawText ("SPECTRUM ANALYZER  /  1.0  /  FREE", juce::Rectangle<int> (91, 32, 300, 14),
                 juce::Justification::centredLeft, true);
 
-    g.setFont (makeFont (10.0f, true));
-    const juce::ComboBox* boxes[] { &modeBox, &resolutionBox, &smoothingBox, &slopeBox, &speedBox, &rangeBox };
+    const std::pair<const juce::ComboBox&, const char*> labels[] {
+        { modeBox, "MODE" },   { resolutionBox, "RESOLUTION" }, { smoothingBox, "SMOOTHING" },
+        { slopeBox, "SLOPE" }, { speedBox, "SPEED" },           { rangeBox, "RANGE" },
+    };
 
-    for (size_t i = 0; i < std::size (boxes); ++i)
+    g.setFont (makeFont (10.0f, true));
+
+    for (const auto& [box, label] : labels)
     {
-        const auto box = boxes[i]->getBounds();
         g.setColour (palette::textDim);
-        g.drawText (boxLabels[i], juce::Rectangle<int> (box.getX() + 2, box.getY() - 14, box.getWidth(), 12),
+        g.drawText (label, juce::Rectangle<int> (box.getX() + 2, box.getY() - 14, box.getWidth(), 12),
                     juce::Justification::centredLeft, true);
     }
 

@@ -84,7 +84,7 @@ TEST_P (EditorLayout, RectanglesAtTheSize)
     EXPECT_EQ (editor.peakHoldButton.getBounds(), c.peakHold);
 
     const juce::ComboBox* boxes[] { &editor.modeBox,  &editor.resolutionBox, &editor.smoothingBox,
-                                   &editor.slopeBox, &editor.speedBox,      &editor.rangeBox };
+                                    &editor.slopeBox, &editor.speedBox,      &editor.rangeBox };
 
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (boxes[i]->getBounds(), Rect (c.boxX[i], 76, c.boxWidth, 20)) << "box " << i;
@@ -133,9 +133,9 @@ TEST (EditorWindow, ChildrenInOrderWithTheLook)
     auto& editor = harness.editor;
 
     const juce::Component* expected[] { &editor.graph,         &editor.meterPanel,   &editor.modeBox,
-                                       &editor.resolutionBox, &editor.smoothingBox, &editor.slopeBox,
-                                       &editor.speedBox,      &editor.rangeBox,     &editor.peakHoldButton,
-                                       &editor.freezeButton,  &editor.resetButton };
+                                        &editor.resolutionBox, &editor.smoothingBox, &editor.slopeBox,
+                                        &editor.speedBox,      &editor.rangeBox,     &editor.peakHoldButton,
+                                        &editor.freezeButton,  &editor.resetButton };
 
     ASSERT_GE (editor.getNumChildComponents(), 11);
 
@@ -168,11 +168,11 @@ TEST (EditorWindow, BoxesBoundToTheirParameters)
     };
 
     const BoxCase boxes[] { { editor.modeBox, qv::modeChoices, "Mode", 0 },
-                           { editor.resolutionBox, qv::resolutionChoices, "FFT resolution", 2 },
-                           { editor.smoothingBox, qv::smoothingChoices, "Smoothing", 2 },
-                           { editor.slopeBox, qv::slopeChoices, "Slope", 2 },
-                           { editor.speedBox, qv::speedChoices, "Speed", 1 },
-                           { editor.rangeBox, qv::rangeChoices, "Range", 1 } };
+                            { editor.resolutionBox, qv::resolutionChoices, "FFT resolution", 2 },
+                            { editor.smoothingBox, qv::smoothingChoices, "Smoothing", 2 },
+                            { editor.slopeBox, qv::slopeChoices, "Slope", 2 },
+                            { editor.speedBox, qv::speedChoices, "Speed", 1 },
+                            { editor.rangeBox, qv::rangeChoices, "Range", 1 } };
 
     ASSERT_EQ (editor.comboAttachments.size(), 6u);
 

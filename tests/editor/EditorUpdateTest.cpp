@@ -335,6 +335,6 @@ TEST_F (EditorUpdate, RepaintsOfTicksAndCallbacks)
     EXPECT_EQ (repaintsOf ([&] { editor.resetButton.onClick(); }), Areas { whole });
     EXPECT_EQ (repaintsOf ([&] { editor.peakHoldButton.onClick(); }), Areas { editor.graph.getBounds() });
     EXPECT_EQ (repaintsOf ([&] { editor.hoverChanged(); }), Areas { editor.footerArea });
-    EXPECT_EQ (repaintsOf ([&] { editor.modeBox.onChange(); }), Areas{});
+    EXPECT_EQ (repaintsOf ([&] { editor.modeBox.onChange(); }), Areas {});
 }
 } // namespace

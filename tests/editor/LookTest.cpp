@@ -194,7 +194,7 @@ juce::Image drawBox (bool mouseOver)
 TEST (Look, ComboBoxFace)
 {
     const std::pair<bool, juce::Colour> states[] { { false, palette::outline.brighter (0.2f) },
-                                                  { true, palette::amber.withAlpha (0.6f) } };
+                                                   { true, palette::amber.withAlpha (0.6f) } };
 
     for (const auto& [mouseOver, outline] : states)
     {
