@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config
     juce-modules-source
     libgtest-dev libbenchmark-dev libebur128-dev libfftw3-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
     clang libclang-rt-dev llvm
 )
 
