@@ -29,8 +29,8 @@ fetch_sources() {
     # whose sources its mirror does not carry.
     : > "$apt/sources.list"
     if [[ -f /etc/apt/sources.list ]]; then
-        grep -v 'debian-security' /etc/apt/sources.list |
-            sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' >> "$apt/sources.list" || true
+        grep -E '^[[:space:]]*deb[[:space:]].*/debian/?[[:space:]]' /etc/apt/sources.list |
+            sed 's/^[[:space:]]*deb[[:space:]]/deb-src /' >> "$apt/sources.list" || true
     fi
     for f in /etc/apt/sources.list.d/*.sources; do
         [[ -f "$f" ]] || continue
@@ -48,41 +48,49 @@ fetch_sources() {
         -qq
     )
     apt-get "${opts[@]}" update
-    (cd "$work/src" && apt-get "${opts[@]}" source libjpeg-turbo libpng1.6)
+    (cd "$work/src" && apt-get "${opts[@]}" source libjpeg-turbo libpng1.6 > "$work/apt-source.log")
 }
 
+# Configures, builds and installs one unpacked source package into the prefix;
+# leaves its source folder in $source_dir.
 cmake_build() {
     local name=$1
     shift
-    local dir
-    dir=$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$name-*" | head -n 1)
-    [[ -n "$dir" ]] || { echo "source of $name not found in $work/src" >&2; exit 1; }
-    cmake -S "$dir" -B "$work/build-$name" -G "Unix Makefiles" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-        "$@" > "$work/build-$name.log"
-    cmake --build "$work/build-$name" -j "$jobs" >> "$work/build-$name.log"
-    cmake --install "$work/build-$name" >> "$work/build-$name.log"
-    echo "$dir"
+    source_dir=$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$name-*" | head -n 1)
+    [[ -n "$source_dir" ]] || { echo "source of $name not found in $work/src" >&2; exit 1; }
+
+    local log="$work/build-$name.log"
+    if ! {
+        cmake -S "$source_dir" -B "$work/build-$name" -G "Unix Makefiles" \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$prefix" \
+            -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+            "$@" &&
+            cmake --build "$work/build-$name" -j "$jobs" &&
+            cmake --install "$work/build-$name"
+    } > "$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "building $name failed; its whole log is $log" >&2
+        exit 1
+    fi
 }
 
 if ! compgen -G "$work/src/libjpeg-turbo-*/" > /dev/null || ! compgen -G "$work/src/libpng1.6-*/" > /dev/null; then
     fetch_sources
 fi
 
-jpeg_dir=$(cmake_build libjpeg-turbo \
+cmake_build libjpeg-turbo \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON \
-    -DCMAKE_ASM_NASM_COMPILER=nasm)
+    -DCMAKE_ASM_NASM_COMPILER=nasm
 # JUCE defines JPEG_INTERNALS, which makes jpeglib.h include jpegint.h; Debian's
 # dev package installs it beside jpeglib.h, and so do we.
-cp "$jpeg_dir/jpegint.h" "$prefix/include/"
+cp "$source_dir/jpegint.h" "$prefix/include/"
 
 cmake_build libpng1.6 \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
-    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a > /dev/null
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
 
 touch "$stamp"
