@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)" --target Quillscope_VST3 quillscope-hostinfo quillscope-snapshot
+cmake --build build/release -j "$(nproc)" --target Quillscope_VST3 qv_hostinfo quillscope-snapshot
 
 destination="$HOME/.vst3"
 mkdir -p "$destination"
@@ -17,7 +17,7 @@ cp -R build/release/Quillscope_artefacts/Release/VST3/Quillscope.vst3 "$destinat
 echo "Installed $destination/Quillscope.vst3"
 echo
 
-build/release/tools/hostinfo/quillscope-hostinfo "$destination/Quillscope.vst3"
+build/release/tools/hostinfo/qv_hostinfo "$destination/Quillscope.vst3"
 
 picture="$PWD/build/release/quillscope-editor.png"
 build/release/tools/snapshot/quillscope-snapshot --out "$picture" --width 1000 --height 580
