@@ -122,5 +122,6 @@ run_check editor xvfb-run -a -s "-screen 0 1920x1200x24" \
     timeout 300 "$wine" "$check_program" "$module_path" --editor
 phase "module check of the editor on Xvfb"
 
+echo "== Windows build and checks in all: $SECONDS s"
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -24,7 +24,8 @@ target_include_directories(Quillscope BEFORE PRIVATE
 target_link_libraries(Quillscope PRIVATE ${qv_windows_libs})
 
 # Static C and C++ runtimes (and winpthreads): the module then imports only
-# Windows system DLLs, and the static zlib cannot meet its import library.
+# Windows system DLLs, and the linker cannot take zlib's import library for the
+# static one.
 target_link_options(Quillscope INTERFACE -static)
 
 # JUCE writes a version resource for applications only; the plug-in module
