@@ -51,9 +51,9 @@ private:
     }
 
     juce::AudioProcessor& processor;
-    std::atomic<bool> running{ true };
-    std::atomic<int> blocksProcessed{ 0 };
-    std::thread thread{ [this] { run(); } };
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksProcessed { 0 };
+    std::thread thread { [this] { run(); } };
 };
 
 void runMessageLoop (int milliseconds)
@@ -68,7 +68,7 @@ struct SizeCase
     int expectedWidth, expectedHeight;
 };
 
-const SizeCase sizeCases[]{
+const SizeCase sizeCases[] {
     { "smallest", 760, 440, 760, 440 },         { "largest", 2000, 1200, 2000, 1200 },
     { "below the limits", 400, 200, 760, 440 }, { "above the limits", 2600, 1600, 2000, 1200 },
     { "default", 1000, 580, 1000, 580 },
@@ -118,7 +118,7 @@ protected:
         EXPECT_GT (audio.getBlocksProcessed(), blocksBefore) << "audio ran while the editor was open";
     }
 
-    qv::HostedPlugin plugin{ juce::File (QV_BUNDLE_PATH), 48000.0, 480 };
+    qv::HostedPlugin plugin { juce::File (QV_BUNDLE_PATH), 48000.0, 480 };
 };
 
 TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)

@@ -20,7 +20,7 @@ namespace
 // them never allocates, even inside malloc.
 thread_local std::int64_t allocationsOnThisThread = 0;
 thread_local int countersOnThisThread = 0;
-std::atomic<std::int64_t> liveBlockCount{ 0 };
+std::atomic<std::int64_t> liveBlockCount { 0 };
 
 void noteAllocation() noexcept
 {

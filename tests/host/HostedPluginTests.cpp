@@ -1,7 +1,7 @@
 // The built bundle as a host meets it through JUCE's VST3 hosting: identity,
 // parameters, bus layouts, audio and saved state.
 
-#include "HostedPlugin.h"
+#include "HostReport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
         instance().setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    qv::HostedPlugin plugin{ juce::File (QV_BUNDLE_PATH), sampleRate, 512 };
+    qv::HostedPlugin plugin { juce::File (QV_BUNDLE_PATH), sampleRate, 512 };
 };
 
 //==============================================================================
@@ -66,6 +66,32 @@ TEST_F (HostedPlugin, IdentifiesItselfToTheHost)
     EXPECT_FALSE (instance().producesMidi());
 }
 
+TEST_F (HostedPlugin, HostInfoReportsWhatTheHostSees)
+{
+    auto lines = juce::StringArray::fromLines (qv::makeHostReport (plugin).trimEnd());
+    EXPECT_EQ (lines[0], "Bundle:    " + juce::File (QV_BUNDLE_PATH).getFullPathName());
+    lines.remove (0);
+
+    EXPECT_EQ (lines.joinIntoString ("\n"), "Name:      Quillscope\n"
+                                            "Vendor:    Quillmere\n"
+                                            "Category:  Fx|Analyzer\n"
+                                            "Version:   1.0.0\n"
+                                            "Buses:\n"
+                                            "  input  0  \"Input\"   Stereo (2 channels)\n"
+                                            "  output 0  \"Output\"  Stereo (2 channels)\n"
+                                            "Accepted main-bus layouts:\n"
+                                            "  Mono -> Mono, Stereo -> Stereo\n"
+                                            "Parameters:\n"
+                                            "   1  Mode          Stereo\n"
+                                            "   2  Resolution    8192\n"
+                                            "   3  Smoothing     1/6 octave\n"
+                                            "   4  Slope         4.5 dB/oct\n"
+                                            "   5  Speed         Medium\n"
+                                            "   6  Range         90 dB\n"
+                                            "   7  Peak hold     On\n"
+                                            "   8  Bypass        Off           automatable");
+}
+
 //==============================================================================
 struct ParameterCase
 {
@@ -75,7 +101,7 @@ struct ParameterCase
     bool automatable;
 };
 
-const ParameterCase parameterCases[]{
+const ParameterCase parameterCases[] {
     { "Mode", { "Stereo", "Mid / Side", "Left / Right" }, "Stereo", false },
     { "Resolution", { "2048", "4096", "8192", "16384", "32768" }, "8192", false },
     { "Smoothing", { "Off", "1/12 octave", "1/6 octave", "1/3 octave" }, "1/6 octave", false },
@@ -140,7 +166,7 @@ TEST_F (HostedPlugin, AcceptsOnlyMonoToMonoAndStereoToStereo)
         bool accepted;
     };
 
-    const LayoutCase layoutCases[]{
+    const LayoutCase layoutCases[] {
         { "mono -> mono", Set::mono(), Set::mono(), true },
         { "stereo -> stereo", Set::stereo(), Set::stereo(), true },
         { "mono -> stereo", Set::mono(), Set::stereo(), false },
@@ -217,7 +243,7 @@ TEST_P (HostedPassThrough, LeavesEverySampleBitForBitAsItCame)
 
     juce::Random random (0x9a55);
     juce::MidiBuffer midi;
-    const int fixedSizes[]{ 1, maxBlockSize, 2 };
+    const int fixedSizes[] { 1, maxBlockSize, 2 };
 
     for (int block = 0; block < 24; ++block)
     {
@@ -244,10 +270,10 @@ TEST_P (HostedPassThrough, LeavesEverySampleBitForBitAsItCame)
 
 INSTANTIATE_TEST_SUITE_P (
     HostedPlugin, HostedPassThrough,
-    ::testing::Values (PassThroughCase{ "Mono", juce::AudioChannelSet::mono(), false },
-                       PassThroughCase{ "Stereo", juce::AudioChannelSet::stereo(), false },
-                       PassThroughCase{ "MonoBypassed", juce::AudioChannelSet::mono(), true },
-                       PassThroughCase{ "StereoBypassed", juce::AudioChannelSet::stereo(), true }),
+    ::testing::Values (PassThroughCase { "Mono", juce::AudioChannelSet::mono(), false },
+                       PassThroughCase { "Stereo", juce::AudioChannelSet::stereo(), false },
+                       PassThroughCase { "MonoBypassed", juce::AudioChannelSet::mono(), true },
+                       PassThroughCase { "StereoBypassed", juce::AudioChannelSet::stereo(), true }),
     [] (const auto& testParam) { return std::string (testParam.param.name); });
 
 //==============================================================================
@@ -354,7 +380,7 @@ TEST_F (HostedPlugin, IgnoresDamagedOrRandomStateWithoutCrashing)
         juce::MemoryBlock component;
     };
 
-    const DamageCase damagedComponents[]{
+    const DamageCase damagedComponents[] {
         { "empty", {} },
         { "header only", juce::MemoryBlock (component.getData(), 8) },
         { "wrong magic", patched (component, 0, "VC3!", 4) },

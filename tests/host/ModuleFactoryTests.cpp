@@ -19,7 +19,7 @@ struct ClassCase
 
 // On Linux the class IDs reach the host with each 32-bit part in big-endian order,
 // followed by the manufacturer code and the plug-in code as characters.
-const ClassCase classCases[]{
+const ClassCase classCases[] {
     { "Audio Module Class",
       { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'Z', 'v', 'k', 'r', 'Q', 'v', 'R', 't' } },
     { "Component Controller Class",
@@ -33,12 +33,12 @@ protected:
 
     IPluginFactory& factory() { return *module.getFactory(); }
 
-    qv::test::VstModule module{ juce::File (QV_BUNDLE_PATH) };
+    qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
 };
 
 TEST_F (ModuleFactory, ReportsTheVendor)
 {
-    PFactoryInfo info{};
+    PFactoryInfo info {};
     ASSERT_EQ (factory().getFactoryInfo (&info), kResultOk);
 
     EXPECT_STREQ (info.vendor, "Quillmere");
@@ -55,7 +55,7 @@ TEST_F (ModuleFactory, HasTheProcessorAndTheControllerInThisOrder)
         const auto& expected = classCases[index];
         SCOPED_TRACE (expected.category);
 
-        PClassInfo info{};
+        PClassInfo info {};
         ASSERT_EQ (factory().getClassInfo (index, &info), kResultOk);
 
         EXPECT_STREQ (info.category, expected.category);
@@ -76,7 +76,7 @@ TEST_F (ModuleFactory, SecondFactoryVersionAddsCategoriesVersionsAndNoFlags)
         const auto& expected = classCases[index];
         SCOPED_TRACE (expected.category);
 
-        PClassInfo2 info{};
+        PClassInfo2 info {};
         ASSERT_EQ (factory2->getClassInfo2 (index, &info), kResultOk);
 
         EXPECT_STREQ (info.category, expected.category);
@@ -98,7 +98,7 @@ TEST_F (ModuleFactory, TheProcessorNamesTheControllerClassThatTheFactoryCreates)
     ASSERT_NE (component, nullptr);
     ASSERT_EQ (component->initialize (nullptr), kResultOk);
 
-    TUID controllerId{};
+    TUID controllerId {};
     ASSERT_EQ (component->getControllerClassId (controllerId), kResultOk);
     EXPECT_EQ (0, std::memcmp (controllerId, classCases[1].classId.data(), sizeof (TUID)));
 

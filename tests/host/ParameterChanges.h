@@ -41,7 +41,7 @@ public:
 
         Steinberg::Vst::ParamID id = 0;
         Steinberg::int32 count = 0;
-        std::array<Point, 16> points{};
+        std::array<Point, 16> points {};
     };
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** object) override;

@@ -8,17 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
 {
 using namespace Steinberg;
 
-const unsigned char componentClassId[]{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
-                                        'Z',  'v',  'k',  'r',  'Q',  'v',  'R',  't' };
+const unsigned char componentClassId[] { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
+                                         'Z',  'v',  'k',  'r',  'Q',  'v',  'R',  't' };
 
 constexpr int32 maxBlockSize = 4096;
-const int32 blockSizes[]{ 1, 17, 64, 441, 512, 1000, 2048, 4096, 3, 256 };
+// Changing sizes, among them the empty block with which a host may flush parameters.
+const int32 blockSizes[] { 1, 17, 64, 441, 512, 1000, 2048, 4096, 0, 3, 256 };
 
 template <typename Interface>
 Interface* queryInterface (FUnknown* object)
@@ -40,7 +42,7 @@ public:
         EXPECT_NE (component, nullptr);
         EXPECT_EQ (component->initialize (nullptr), kResultOk);
 
-        TUID controllerId{};
+        TUID controllerId {};
         component->getControllerClassId (controllerId);
         controller = module.createInstance<Vst::IEditController> (controllerId);
         EXPECT_NE (controller, nullptr);
@@ -59,14 +61,14 @@ public:
         component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
         component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
 
-        Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, maxBlockSize, 48000.0 };
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, 48000.0 };
         EXPECT_EQ (processor->setupProcessing (setup), kResultOk);
         EXPECT_EQ (component->setActive (true), kResultOk);
         processor->setProcessing (true);
 
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
-            Vst::ParameterInfo info{};
+            Vst::ParameterInfo info {};
             controller->getParameterInfo (i, info);
 
             if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
@@ -100,18 +102,18 @@ public:
     /** One process call as a host's audio thread makes it. */
     void process (int32 numSamples, Vst::IParameterChanges* changes)
     {
-        Vst::AudioBusBuffers input{};
+        Vst::AudioBusBuffers input {};
         input.numChannels = channels;
         input.channelBuffers32 = inputPointers.data();
 
-        Vst::AudioBusBuffers output{};
+        Vst::AudioBusBuffers output {};
         output.numChannels = channels;
         output.channelBuffers32 = outputPointers.data();
 
         outputChanges.clear();
         context.projectTimeSamples += numSamples;
 
-        Vst::ProcessData data{};
+        Vst::ProcessData data {};
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = numSamples;
@@ -124,6 +126,14 @@ public:
         data.processContext = &context;
 
         EXPECT_EQ (processor->process (data), kResultTrue);
+    }
+
+    /** The processor's state, as a host would save it. */
+    juce::MemoryBlock getState()
+    {
+        MemoryStream stream;
+        component->getState (&stream);
+        return { stream.getData(), (size_t) stream.getSize() };
     }
 
     std::vector<Vst::ParamID> parameterIds; // the plug-in's own, in host order
@@ -142,7 +152,7 @@ private:
     qv::test::ParameterChanges outputChanges;
     Vst::ProcessContext context = []
     {
-        Vst::ProcessContext playing{};
+        Vst::ProcessContext playing {};
         playing.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
         playing.sampleRate = 48000.0;
         playing.tempo = 120.0;
@@ -158,7 +168,7 @@ struct ProcessCase
     bool switchBypass;
 };
 
-const ProcessCase processCases[]{
+const ProcessCase processCases[] {
     { "Mono", 1, false, false },
     { "Stereo", 2, false, false },
     { "MonoWithParameterChanges", 1, true, false },
@@ -188,7 +198,7 @@ protected:
             for (auto id : instance.parameterIds)
             {
                 changes.add (id, 0, random.nextDouble());
-                changes.add (id, numSamples - 1, random.nextDouble());
+                changes.add (id, std::max (0, numSamples - 1), random.nextDouble());
             }
 
         if (GetParam().switchBypass)
@@ -205,9 +215,9 @@ protected:
         }
     }
 
-    qv::test::VstModule module{ juce::File (QV_BUNDLE_PATH) };
+    qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
     qv::test::ParameterChanges changes;
-    juce::Random random{ 0x5eed };
+    juce::Random random { 0x5eed };
 };
 
 TEST_P (ProcessCall, AllocatesNothingAfterTheFirstBlocks)
@@ -216,11 +226,15 @@ TEST_P (ProcessCall, AllocatesNothingAfterTheFirstBlocks)
     ASSERT_EQ (instance.parameterIds.size(), 7u);
     ASSERT_NE (instance.bypassId, 0u);
 
+    const auto stateBefore = instance.getState();
     processBlocks (instance, 8);
 
     const qv::test::HeapCounter allocations;
     processBlocks (instance, 400);
     EXPECT_EQ (allocations.count(), 0);
+
+    if (GetParam().changeParameters)
+        EXPECT_NE (instance.getState(), stateBefore) << "the changes never reached the processor";
 }
 
 INSTANTIATE_TEST_SUITE_P (HostAudioThread, ProcessCall, ::testing::ValuesIn (processCases),
@@ -229,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P (HostAudioThread, ProcessCall, ::testing::ValuesIn (pro
 // The counter must reach into the module, or a count of zero would prove nothing.
 TEST (HeapCounterReach, SeesTheAllocationsOfThePlugInItself)
 {
-    const qv::test::VstModule module{ juce::File (QV_BUNDLE_PATH) };
+    const qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
     ASSERT_NE (module.getFactory(), nullptr) << module.getError();
 
     const qv::test::HeapCounter allocations;

@@ -10,7 +10,7 @@ namespace
 // A Linux host picks the module for its own machine, as uname names it.
 juce::String machineFolder()
 {
-    utsname names{};
+    utsname names {};
     uname (&names);
     return juce::String (names.machine) + "-linux";
 }

@@ -13,7 +13,8 @@ juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
         const auto* bus = processor.getBus (isInput, i);
         text << "  " << (isInput ? "input  " : "output ") << i << "  "
              << bus->getName().quoted().paddedRight (' ', 10) << bus->getCurrentLayout().getDescription()
-             << (bus->isEnabled() ? "" : ", disabled") << (bus->isMain() ? "" : ", auxiliary") << "\n";
+             << " (" << bus->getNumberOfChannels() << " channels)" << (bus->isEnabled() ? "" : ", disabled")
+             << (bus->isMain() ? "" : ", auxiliary") << "\n";
     }
 
     return text;
@@ -23,8 +24,8 @@ juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
 juce::String describeAcceptedLayouts (juce::AudioProcessor& processor)
 {
     using Set = juce::AudioChannelSet;
-    const Set candidates[]{ Set::mono(),         Set::stereo(),        Set::createLCR(),
-                            Set::quadraphonic(), Set::create5point1(), Set::create7point1() };
+    const Set candidates[] { Set::mono(),         Set::stereo(),        Set::createLCR(),
+                             Set::quadraphonic(), Set::create5point1(), Set::create7point1() };
 
     juce::StringArray accepted;
 
@@ -48,12 +49,16 @@ juce::String describeParameters (juce::AudioProcessor& processor)
     int number = 1;
 
     for (auto* parameter : processor.getParameters())
-        text << juce::String (number++).paddedLeft (' ', 4) << "  "
+    {
+        juce::String line;
+        line << juce::String (number++).paddedLeft (' ', 4) << "  "
              << parameter->getName (64).paddedRight (' ', 14)
              << parameter->getCurrentValueAsText().paddedRight (' ', 14)
-             << (parameter->isAutomatable() ? "automatable" : "") << "\n";
+             << (parameter->isAutomatable() ? "automatable" : "");
+        text << line.trimEnd() << "\n";
+    }
 
-    return text.trimCharactersAtEnd (" ");
+    return text;
 }
 } // namespace
 
