@@ -4,11 +4,11 @@
 # qv_patch_juce_file copies one JUCE file into ${QV_JUCE_PATCHED_DIR} under its
 # module path with pieces of its text replaced. Configuration stops when a piece
 # is not found exactly once, so that a changed JUCE is noticed, not half-mended.
-# qv_use_patched_juce then makes a plug-in target compile the copies:
-#   - ${QV_JUCE_PATCHED_DIR} comes first on its include path, so every
-#     #include <module/...> of a mended header finds the copy;
-#   - the VST3 client's source is taken from a copy of its module folder, since
-#     the client includes its wrapper by a path relative to itself.
+# The plug-in then compiles the copies:
+#   - qv_use_patched_juce puts ${QV_JUCE_PATCHED_DIR} first on a target's include
+#     path, so every #include <module/...> of a mended header finds the copy;
+#   - JUCE's VST3 client target takes its sources from a copy of its module
+#     folder, since the client includes its wrapper by a path relative to itself.
 #
 # After a JUCE update, check each mend at the end of this file against the new
 # JUCE and delete those it no longer needs, and this file with the last one.
