@@ -82,7 +82,7 @@ struct ExpectedClass
 };
 
 // On Windows the class IDs are laid out in COM order.
-const ExpectedClass expectedClasses[]{
+const ExpectedClass expectedClasses[] {
     { "Audio Module Class",
       { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 'Z', 'v', 'k', 'r', 'Q', 'v', 'R', 't' } },
     { "Component Controller Class",
@@ -91,7 +91,7 @@ const ExpectedClass expectedClasses[]{
 
 void checkFactory (Results& results, IPluginFactory& factory)
 {
-    PFactoryInfo info{};
+    PFactoryInfo info {};
     results.expect (factory.getFactoryInfo (&info) == kResultOk, "factory gives its information");
     expectText (results, "factory vendor", info.vendor, "Quillmere");
     expectText (results, "factory web address", info.url, QV_EXPECTED_VENDOR_WEBSITE);
@@ -112,8 +112,8 @@ void checkFactory (Results& results, IPluginFactory& factory)
         const auto& expected = expectedClasses[i];
         const auto prefix = "class " + std::to_string (i) + " ";
 
-        PClassInfo2 info2{};
-        PClassInfoW infoW{};
+        PClassInfo2 info2 {};
+        PClassInfoW infoW {};
         results.expect (factory2->getClassInfo2 (i, &info2) == kResultOk &&
                             factory3->getClassInfoUnicode (i, &infoW) == kResultOk,
                         prefix + "has class information 2 and Unicode class information");
@@ -123,7 +123,7 @@ void checkFactory (Results& results, IPluginFactory& factory)
             const char* field;
             std::string actual;
             const char* expected;
-        } texts[]{
+        } texts[] {
             { "category", info2.category, expected.category },
             { "name", info2.name, "Quillscope" },
             { "Unicode name", narrow (infoW.name), "Quillscope" },
@@ -183,7 +183,7 @@ bool createInstance (Results& results, IPluginFactory& factory, HostApplication&
         return false;
     results.expect (instance.component->initialize (&host) == kResultOk, "component initialises");
 
-    TUID controllerId{};
+    TUID controllerId {};
     results.expect (instance.component->getControllerClassId (controllerId) == kResultOk &&
                         std::memcmp (controllerId, expectedClasses[1].cid, 16) == 0,
                     "component names the controller class");
@@ -220,8 +220,8 @@ struct Layout
     int channels;
 };
 
-const Layout mono{ "mono", Vst::SpeakerArr::kMono, 1 };
-const Layout stereo{ "stereo", Vst::SpeakerArr::kStereo, 2 };
+const Layout mono { "mono", Vst::SpeakerArr::kMono, 1 };
+const Layout stereo { "stereo", Vst::SpeakerArr::kStereo, 2 };
 
 constexpr int maxBlockSize = 4096;
 
@@ -238,7 +238,7 @@ public:
         : input (channels, std::vector<float> (samples)),
           output (channels, std::vector<float> (samples, 0.5f))
     {
-        const float specials[]{ 0.0f, -0.0f, 1.0e-40f, -1.0e-45f, 1.0f, -1.0f, 1.17549435e-38f };
+        const float specials[] { 0.0f, -0.0f, 1.0e-40f, -1.0e-45f, 1.0f, -1.0f, 1.17549435e-38f };
         for (auto& channel : input)
             for (int i = 0; i < samples; ++i)
             {
@@ -294,7 +294,7 @@ private:
 bool activate (Instance& instance, const Layout& layout)
 {
     auto arrangement = layout.arrangement;
-    Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, maxBlockSize, 48000.0 };
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, 48000.0 };
 
     return instance.processor->setBusArrangements (&arrangement, 1, &arrangement, 1) == kResultTrue &&
            instance.processor->setupProcessing (setup) == kResultOk &&
@@ -319,7 +319,7 @@ void checkLayouts (Results& results, Instance& instance)
         bool accepted;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { "mono in, mono out is accepted", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, true },
         { "stereo in, stereo out is accepted", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true },
         { "mono in, stereo out is refused", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, false },
@@ -343,7 +343,7 @@ void checkPassThrough (Results& results, Instance& instance, const Layout& layou
 
     // Twenty rounds of these are some 100000 samples: more than the editor's sample
     // queue holds, so that blocks also pass once it is full and drops what comes.
-    const int blockSizes[]{ 512, 97, 1, 0, maxBlockSize, 333 };
+    const int blockSizes[] { 512, 97, 1, 0, maxBlockSize, 333 };
     bool allReturnedOk = true, allPassed = true;
     std::uint32_t seed = 1;
     for (int round = 0; round < 20; ++round)
@@ -371,7 +371,7 @@ bool findParameter (Vst::IEditController& controller, const std::string& title, 
 {
     for (int32 i = 0; i < controller.getParameterCount(); ++i)
     {
-        Vst::ParameterInfo info{};
+        Vst::ParameterInfo info {};
         if (controller.getParameterInfo (i, info) == kResultOk && narrow (info.title) == title)
         {
             id = info.id;
@@ -449,13 +449,13 @@ void pumpMessages (DWORD milliseconds)
 
 HWND createHostWindow (int width, int height)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW (nullptr);
     windowClass.lpszClassName = L"QuillscopeModuleCheck";
     RegisterClassW (&windowClass);
 
-    RECT frame{ 0, 0, width, height };
+    RECT frame { 0, 0, width, height };
     AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
     return CreateWindowExW (0, windowClass.lpszClassName, L"Quillscope",
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -465,7 +465,7 @@ HWND createHostWindow (int width, int height)
 
 void setClientSize (HWND window, int width, int height)
 {
-    RECT frame{ 0, 0, width, height };
+    RECT frame { 0, 0, width, height };
     AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
     SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -512,8 +512,8 @@ private:
     }
 
     Vst::IAudioProcessor& processor;
-    std::atomic<bool> keepRunning{ true }, intact{ true };
-    std::atomic<int> processed{ 0 };
+    std::atomic<bool> keepRunning { true }, intact { true };
+    std::atomic<int> processed { 0 };
     std::thread thread;
 };
 
@@ -526,7 +526,7 @@ void checkSizeConstraints (Results& results, IPlugView& view)
         int width, height;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { "a size within the limits is kept", { 0, 0, 1200, 700 }, 1200, 700 },
         { "a size below the limits grows to 760 x 440", { 0, 0, 100, 100 }, 760, 440 },
         { "a size above the limits shrinks to 2000 x 1200", { 0, 0, 5000, 5000 }, 2000, 1200 },
@@ -574,7 +574,7 @@ void checkEditor (Results& results, Instance& instance)
     results.expect (view->canResize() == kResultTrue, "editor: is resizable");
     checkSizeConstraints (results, *view);
 
-    ViewRect larger{ 0, 0, 1200, 700 };
+    ViewRect larger { 0, 0, 1200, 700 };
     setClientSize (window, larger.getWidth(), larger.getHeight());
     results.expect (view->onSize (&larger) == kResultOk, "editor: takes a new size");
     pumpMessages (300);
