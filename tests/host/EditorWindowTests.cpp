@@ -68,11 +68,15 @@ struct SizeCase
     int expectedWidth, expectedHeight;
 };
 
+// clang-format off
 const SizeCase sizeCases[] {
-    { "smallest", 760, 440, 760, 440 },         { "largest", 2000, 1200, 2000, 1200 },
-    { "below the limits", 400, 200, 760, 440 }, { "above the limits", 2600, 1600, 2000, 1200 },
-    { "default", 1000, 580, 1000, 580 },
+    { "smallest",         760,  440,  760,  440 },
+    { "largest",          2000, 1200, 2000, 1200 },
+    { "below the limits", 400,  200,  760,  440 },
+    { "above the limits", 2600, 1600, 2000, 1200 },
+    { "default",          1000, 580,  1000, 580 },
 };
+// clang-format on
 
 class EditorWindow : public ::testing::Test
 {
