@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     juce-modules-source
     libgtest-dev libbenchmark-dev libebur128-dev libfftw3-dev
     xvfb xauth fonts-dejavu-core
