@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv
 {
@@ -39,12 +40,19 @@ double bandPower (const std::vector<double>& power, const Analyser::PointBand& b
         return sum / (band.lastBin - band.firstBin + 1);
     }
 
-    double largest = 0.0;
+    // The largest value does not depend on the order of the comparisons (a NaN
+    // never wins one), so four running maxima share the bins.
+    double largest[4] = {};
+    auto j = band.firstBin;
 
-    for (auto j = band.firstBin; j <= band.lastBin; ++j)
-        largest = std::max (largest, power[(size_t) j]);
+    for (; j + 3 <= band.lastBin; j += 4)
+        for (int k = 0; k < 4; ++k)
+            largest[k] = std::max (largest[k], power[(size_t) (j + k)]);
 
-    return largest;
+    for (; j <= band.lastBin; ++j)
+        largest[0] = std::max (largest[0], power[(size_t) j]);
+
+    return std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
 }
 
 /** One-pole smoothing in the power domain. A previous value that is negative
@@ -59,10 +67,50 @@ float ballistics (float previous, double bandPowerNow, float alpha, float beta) 
 }
 
 /** The displayed level of a smoothed power, tilted by the slope about 1 kHz. */
-float tiltedLevelDb (double frequency, float smoothedPower, float slopeDbPerOctave) noexcept
+float tiltedLevelDb (float octavesFromKilohertz, float smoothedPower, float slopeDbPerOctave) noexcept
 {
-    const auto tilt = (float) std::log2 (frequency / 1000.0) * slopeDbPerOctave;
+    const auto tilt = octavesFromKilohertz * slopeDbPerOctave;
     return tilt + 10.0f * std::log10 (std::max (smoothedPower, 1.0e-20f));
+}
+
+/** The number of neighbouring band means that bandMeans sums side by side. */
+constexpr int bandsAtOnce = 8;
+
+bool averagesBins (const Analyser::PointBand& band) noexcept
+{
+    return !band.interpolated && band.firstBin <= band.lastBin;
+}
+
+/** The means of bandsAtOnce bands that average their bins, as bandPower gives
+    them: each band is summed over its own bins in index order, but the sums run
+    side by side, so that the additions of one band need not wait for those of
+    the band before. */
+void bandMeans (const std::vector<double>& power, const Analyser::PointBand* bands, double* means) noexcept
+{
+    const double* bins[bandsAtOnce];
+    int lengths[bandsAtOnce];
+    double sums[bandsAtOnce];
+    auto common = std::numeric_limits<int>::max();
+
+    for (int b = 0; b < bandsAtOnce; ++b)
+    {
+        bins[b] = power.data() + bands[b].firstBin;
+        lengths[b] = bands[b].lastBin - bands[b].firstBin + 1;
+        sums[b] = 0.0;
+        common = std::min (common, lengths[b]);
+    }
+
+    for (int j = 0; j < common; ++j)
+        for (int b = 0; b < bandsAtOnce; ++b)
+            sums[b] += bins[b][j];
+
+    for (int b = 0; b < bandsAtOnce; ++b)
+    {
+        for (auto j = common; j < lengths[b]; ++j)
+            sums[b] += bins[b][j];
+
+        means[b] = sums[b] / lengths[b];
+    }
 }
 } // namespace
 
@@ -164,21 +212,30 @@ void Analyser::process (const Processor::Settings& settings, std::int32_t numPoi
         settings.speedMs > 0.0f ? std::exp (((-elapsedSeconds) * 1000.0f) / settings.speedMs) : 0.0f;
     const auto binHz = settings.sampleRate / (double) window.size();
 
+    if (!layout.fits (settings, numPointsUsed, binHz, (int) window.size() / 2))
+        layOutPoints (settings, numPointsUsed, binHz);
+
     for (int c = 0; c < numCurvesNow; ++c)
-        updateCurve (curves[(size_t) c], power[(size_t) c], settings, numPointsUsed, alpha, binHz);
+        updateCurve (curves[(size_t) c], power[(size_t) c], settings, alpha);
 
     numCurves = numCurvesNow;
 }
 
 void Analyser::readFrames() noexcept
 {
-    const auto n = (std::int32_t) window.size();
+    // The newest n samples, oldest first: from (writePos - n) mod ringSize up to
+    // the end of the ring, then from its start up to writePos.
+    const auto n = (std::ptrdiff_t) window.size();
+    const auto start = (std::ptrdiff_t) ((writePos - (std::int32_t) n) & ringMask);
+    const auto firstPart = std::min (n, (std::ptrdiff_t) ringSize - start);
 
-    for (std::int32_t i = 0; i < n; ++i)
+    const std::vector<float>* rings[] = { &ringLeft, &ringRight };
+
+    for (size_t c = 0; c < 2; ++c)
     {
-        const auto ringIndex = (size_t) ((writePos - n + i) & ringMask);
-        frames[0][(size_t) i] = ringLeft[ringIndex];
-        frames[1][(size_t) i] = ringRight[ringIndex];
+        const auto& ring = *rings[c];
+        std::copy (ring.begin() + start, ring.begin() + start + firstPart, frames[c].begin());
+        std::copy (ring.begin(), ring.begin() + (n - firstPart), frames[c].begin() + firstPart);
     }
 }
 
@@ -197,8 +254,8 @@ void Analyser::applyChannelMatrixAndWindow (std::int32_t mode) noexcept
         windowed[1][i] = x1 * window[i];
     }
 
-    for (auto& signal : windowed)
-        std::fill (signal.begin() + (std::ptrdiff_t) n, signal.end(), 0.0f);
+    // Elements N to 2N - 1 stay the zeros that rebuildForOrder put there: nothing
+    // else writes them.
 }
 
 void Analyser::transformToPower() noexcept
@@ -208,7 +265,10 @@ void Analyser::transformToPower() noexcept
 
     for (size_t c = 0; c < 2; ++c)
     {
-        std::copy (windowed[c].begin(), windowed[c].end(), fftBuffer.begin());
+        // The transform reads the first N floats only. Of the rest, what the
+        // transform does not overwrite are the zeros that rebuildForOrder put there.
+        const auto n = (std::ptrdiff_t) window.size();
+        std::copy (windowed[c].begin(), windowed[c].begin() + n, fftBuffer.begin());
         fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
 
         auto& spectrum = power[c];
@@ -265,23 +325,70 @@ Analyser::PointBand Analyser::pointBand (const Processor::Settings& settings, in
     return band;
 }
 
-void Analyser::updateCurve (ChannelCurves& curve, const std::vector<double>& curvePower,
-                            const Processor::Settings& settings, int numPoints, float alpha,
-                            double binHz) noexcept
+bool Analyser::PointLayout::fits (const Processor::Settings& settings, int numPoints, double spacing,
+                                  int highest) const noexcept
 {
-    const auto beta = 1.0f - alpha;
-    const auto highestBin = (int) curvePower.size() - 1;
-    const auto average = settings.smoothingOctaves > 0.0f;
+    return bands.size() == (size_t) numPoints && binHz == spacing && highestBin == highest &&
+           minFrequency == settings.minFrequency && maxFrequency == settings.maxFrequency &&
+           smoothingOctaves == settings.smoothingOctaves;
+}
+
+void Analyser::layOutPoints (const Processor::Settings& settings, int numPoints, double binHz)
+{
+    const auto highestBin = (int) window.size() / 2;
+
+    layout.minFrequency = settings.minFrequency;
+    layout.maxFrequency = settings.maxFrequency;
+    layout.smoothingOctaves = settings.smoothingOctaves;
+    layout.binHz = binHz;
+    layout.highestBin = highestBin;
+    layout.bands.resize ((size_t) numPoints);
+    layout.octavesFromKilohertz.resize ((size_t) numPoints);
+    bandPowers.resize ((size_t) numPoints);
 
     for (int i = 0; i < numPoints; ++i)
     {
-        const auto point = (size_t) i;
         const auto band = pointBand (settings, numPoints, i, binHz, highestBin);
-        const auto q =
-            ballistics (curve.smoothedPower[point], bandPower (curvePower, band, average), alpha, beta);
+        layout.bands[(size_t) i] = band;
+        layout.octavesFromKilohertz[(size_t) i] = (float) std::log2 (band.frequency / 1000.0);
+    }
+}
+
+void Analyser::measureBands (const std::vector<double>& curvePower, bool average) noexcept
+{
+    const auto& bands = layout.bands;
+    const auto numPoints = bands.size();
+
+    for (size_t i = 0; i < numPoints;)
+    {
+        const auto group = bands.begin() + (std::ptrdiff_t) i;
+
+        if (average && i + bandsAtOnce <= numPoints && std::all_of (group, group + bandsAtOnce, averagesBins))
+        {
+            bandMeans (curvePower, &bands[i], &bandPowers[i]);
+            i += bandsAtOnce;
+        }
+        else
+        {
+            bandPowers[i] = bandPower (curvePower, bands[i], average);
+            ++i;
+        }
+    }
+}
+
+void Analyser::updateCurve (ChannelCurves& curve, const std::vector<double>& curvePower,
+                            const Processor::Settings& settings, float alpha) noexcept
+{
+    measureBands (curvePower, settings.smoothingOctaves > 0.0f);
+
+    const auto beta = 1.0f - alpha;
+
+    for (size_t point = 0; point < bandPowers.size(); ++point)
+    {
+        const auto q = ballistics (curve.smoothedPower[point], bandPowers[point], alpha, beta);
         curve.smoothedPower[point] = q;
 
-        const auto level = tiltedLevelDb (band.frequency, q, settings.slopeDbPerOctave);
+        const auto level = tiltedLevelDb (layout.octavesFromKilohertz[point], q, settings.slopeDbPerOctave);
         curve.levelDb[point] = level;
 
         if (level > curve.peakHoldDb[point])

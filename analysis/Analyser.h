@@ -87,13 +87,34 @@ public:
     std::int32_t numCurves = 1;
 
 private:
+    /** Where each display point takes its power from, and its tilt in octaves from
+        1 kHz. They depend only on the frequency limits, the smoothing width, the bin
+        spacing and the point count, so a frame works them out again only when one
+        of those has changed. */
+    struct PointLayout
+    {
+        bool fits (const Processor::Settings& settings, int numPoints, double binHz,
+                   int highestBin) const noexcept;
+
+        float minFrequency = 0.0f, maxFrequency = 0.0f, smoothingOctaves = -1.0f;
+        double binHz = 0.0;
+        int highestBin = 0;
+        std::vector<PointBand> bands;
+        std::vector<float> octavesFromKilohertz;
+    };
+
+    void layOutPoints (const Processor::Settings& settings, int numPoints, double binHz);
+    void measureBands (const std::vector<double>& curvePower, bool average) noexcept;
     void rebuildForOrder (int order);
     void readFrames() noexcept;
     void applyChannelMatrixAndWindow (std::int32_t mode) noexcept;
     void transformToPower() noexcept;
     void stereoMean() noexcept;
     void updateCurve (ChannelCurves& curve, const std::vector<double>& curvePower,
-                      const Processor::Settings& settings, int numPoints, float alpha, double binHz) noexcept;
+                      const Processor::Settings& settings, float alpha) noexcept;
+
+    PointLayout layout;
+    std::vector<double> bandPowers; ///< per point, the band power of the curve being updated
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Analyser)
 };
