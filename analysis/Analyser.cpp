@@ -112,6 +112,20 @@ void bandMeans (const std::vector<double>& power, const Analyser::PointBand* ban
         means[b] = sums[b] / lengths[b];
     }
 }
+
+/** juce::dsp::FFT opens the FFTW library for each engine it builds and closes it
+    with the last one, and every unload throws FFTW's planner memory away. Held
+    open for the module's lifetime, one planner serves every engine. Where the
+    library is missing this does nothing and JUCE's own engine is used. */
+void keepFftLibraryLoaded()
+{
+#if JUCE_WINDOWS
+    static const juce::DynamicLibrary library ("libfftw3f.dll");
+#else
+    static const juce::DynamicLibrary library ("libfftw3f.so");
+#endif
+    juce::ignoreUnused (library);
+}
 } // namespace
 
 Analyser::ChannelCurves::ChannelCurves() = default;
@@ -161,6 +175,7 @@ void Analyser::rebuildForOrder (int order)
     const auto n = 1 << order;
     const auto size = (size_t) n;
 
+    keepFftLibraryLoaded();
     fft = std::make_unique<juce::dsp::FFT> (order);
 
     // A periodic Hann window: dividing by N rather than N - 1 puts 1.0 at N / 2.
