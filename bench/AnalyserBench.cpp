@@ -101,8 +101,11 @@ void fftwTransforms (benchmark::State& state, int order)
         outputs[c] = fftwf_alloc_complex ((size_t) n / 2 + 1);
     }
 
-    // Measuring overwrites the arrays, so the input goes in afterwards.
+    // Measuring overwrites the arrays, so the input goes in afterwards. The
+    // analyser's engine loads the same FFTW library, so the wisdom gathered here
+    // is dropped: its own plans must not profit from this measuring.
     auto* plan = fftwf_plan_dft_r2c_1d (n, inputs[0], outputs[0], FFTW_MEASURE);
+    fftwf_forget_wisdom();
 
     for (int c = 0; c < 2; ++c)
     {

@@ -20,5 +20,5 @@ int main (int argc, char** argv)
     qv::bench::printSummary (reporter);
 
     benchmark::Shutdown();
-    return 0;
+    return reporter.anyFailed() ? 1 : 0;
 }

@@ -97,12 +97,12 @@ struct OpenEditor
         paintDisplays();
     }
 
-    TestSignal programme{ 48000 * 4 };
+    TestSignal programme { 48000 * 4 };
     int position = 0;
     Processor processor;
     std::unique_ptr<Editor> editor;
-    juce::Image image{ juce::Image::ARGB, windowSizes[1].width, windowSizes[1].height, true,
-                       juce::SoftwareImageType() };
+    juce::Image image { juce::Image::ARGB, windowSizes[1].width, windowSizes[1].height, true,
+                        juce::SoftwareImageType() };
 };
 
 enum class Part

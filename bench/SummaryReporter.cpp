@@ -13,7 +13,10 @@ void SummaryReporter::ReportRuns (const std::vector<Run>& runs)
     for (const auto& run : runs)
     {
         if (run.error_occurred)
+        {
+            failed = true;
             continue;
+        }
 
         const auto isSingleRun = run.run_type == Run::RT_Iteration;
         const auto isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";

@@ -12,7 +12,7 @@ namespace qv::bench
     table with the ratios to its references once all have run.
 
     With repetitions the median is kept; a benchmark that failed or did not run
-    (filtered out) has no time.
+    (filtered out) has no time, and a failure makes the program's exit status 1.
 */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -22,11 +22,15 @@ public:
     /** CPU nanoseconds per iteration of the named benchmark, or NaN without a time. */
     double cpuNs (const std::string& name) const;
 
-    /** Prints one summary line: the label, a value, and its ratio to each reference
-        with the goal, or "n/a" where a time is missing. */
+    /** True when a benchmark reported an error. */
+    bool anyFailed() const noexcept { return failed; }
+
+    /** Prints one summary line: the label, the ratio of value to reference and
+        whether it meets the goal, or "n/a" where a time is missing. */
     static void printRatio (const char* label, double value, double reference, double goal);
 
 private:
     std::map<std::string, double> nsPerIteration;
+    bool failed = false;
 };
 } // namespace qv::bench
