@@ -68,7 +68,9 @@ void Meters::process (const float* left, const float* right, std::int32_t n, dou
     peakDb[0] = fallingPeakDb (peakDb[0], fallDb, peakLevelDb (peakL));
     peakDb[1] = fallingPeakDb (peakDb[1], fallDb, peakLevelDb (peakR));
 
-    correlationValid = meanSquare[0] > correlationFloor && meanSquare[1] > correlationFloor;
+    // An infinite sample, like a NaN one, stays in its mean square for good: no correlation then.
+    correlationValid = meanSquare[0] > correlationFloor && meanSquare[1] > correlationFloor &&
+                       std::isfinite (meanSquare[0] + meanSquare[1]);
     correlation =
         correlationValid
             ? (float) std::clamp (crossProduct / std::sqrt (meanSquare[1] * meanSquare[0]), -1.0, 1.0)
