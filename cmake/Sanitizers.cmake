@@ -1,0 +1,60 @@
+# Sanitizer builds with Debian's clang (scripts/test-reliability.sh makes both).
+#
+#   -DQV_SANITIZE=address  AddressSanitizer and UndefinedBehaviorSanitizer on every
+#                          target, with libFuzzer's coverage instrumentation, so that
+#                          one build gives the unit tests, the host-level tests and
+#                          the fuzz targets (tests/fuzz).
+#   -DQV_SANITIZE=thread   ThreadSanitizer, for the concurrency test.
+#
+# Both go with the build type "Sanitize": -O1 with line tables for readable reports,
+# and without NDEBUG, so that JUCE's assertions and its leak detector stay on. (JUCE's
+# recommended flags would force -O0 on Debug and -O3 on Release.)
+#
+# UndefinedBehaviorSanitizer stays recoverable at compile time: halt_on_error=1 in
+# UBSAN_OPTIONS stops at the first report that no suppression covers.
+
+set(QV_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+set_property(CACHE QV_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(NOT QV_SANITIZE)
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QV_SANITIZE needs clang (-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
+endif()
+
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    message(FATAL_ERROR "QV_SANITIZE goes with -DCMAKE_BUILD_TYPE=Sanitize")
+endif()
+
+if(QV_SANITIZE STREQUAL "address")
+    set(qv_sanitizer_flags -fsanitize=address,undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+elseif(QV_SANITIZE STREQUAL "thread")
+    set(qv_sanitizer_flags -fsanitize=thread)
+else()
+    message(FATAL_ERROR "QV_SANITIZE must be address or thread, not ${QV_SANITIZE}")
+endif()
+
+set(CMAKE_C_FLAGS_SANITIZE "-O0 -gline-tables-only")
+set(CMAKE_CXX_FLAGS_SANITIZE "-O0 -gline-tables-only")
+add_compile_options(-fno-omit-frame-pointer ${qv_sanitizer_flags})
+
+# JUCE's FFT may load FFTW at run time (JUCE_DSP_USE_SHARED_FFTW) and unloads it with its
+# last transform, leaving FFTW's planner state behind: a leak without a stack, in a
+# library that is gone. The sanitizer builds use JUCE's own FFT engine instead, the one
+# the Windows module ships with, instrumented like the rest.
+add_compile_options(-UJUCE_DSP_USE_SHARED_FFTW)
+add_link_options(${qv_sanitizer_flags})
+
+# JUCE links the VST3 module with --no-undefined, but a sanitized module takes the
+# sanitizer runtimes from the program that loads it (the host-level tests). At the
+# end of the module's link line, "-z undefs" lets those references stay open.
+function(qv_let_the_plugin_module_use_the_hosts_runtimes)
+    if(TARGET Quillscope_VST3)
+        target_link_libraries(Quillscope_VST3 PRIVATE -Wl,-z,undefs)
+    endif()
+endfunction()
+
+cmake_language(DEFER CALL qv_let_the_plugin_module_use_the_hosts_runtimes)

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Reliability stages, with Debian's clang:
+#  1. one AddressSanitizer + UndefinedBehaviorSanitizer build of the library, the
+#     VST3 bundle, every test program and the two fuzz targets; CTest then runs the
+#     unit, host-level and reliability tests and fuzzes each target for a bounded
+#     time (QV_FUZZ_SECONDS, 60 by default);
+#  2. a ThreadSanitizer build of the library and the concurrency test alone, which
+#     then runs.
+# Any sanitizer report, any leak and any report of JUCE's leak detector fails it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+
+jobs=$(nproc)
+fuzz_seconds=${QV_FUZZ_SECONDS:-60}
+suppressions="$PWD/tests/reliability/suppressions"
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Sanitize)
+
+# Set before building too: test discovery runs the test programs.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+
+started=$SECONDS
+stage() {
+    printf '\n== %s (at %d s)\n' "$1" $((SECONDS - started))
+}
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
+cmake -S . -B build/asan "${clang[@]}" -DQV_SANITIZE=address -DQV_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+cmake --build build/asan -j "$jobs"
+
+stage "Unit, host-level and reliability tests and fuzzing, sanitized"
+# EditorWindow resizes the editor's window in JUCE's VST3 hosting, whose embedding
+# window (XEmbedComponent) queues calls with its own raw address; one that runs after
+# the window has closed is a use-after-free inside JUCE's hosting code, which
+# AddressSanitizer cannot suppress. That test runs in the release stage; here the
+# reliability lifecycle test opens and closes the editor in the same hosting.
+report="$PWD/build/asan/tests.xml"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^EditorWindow$' \
+    --output-junit "$report" --test-output-size-passed 10000000
+
+# JUCE's leak detector only prints; the output of every test is searched for it.
+if grep -n "Leaked objects detected" "$report"; then
+    echo "JUCE's leak detector reported leaked objects (see $report)"
+    exit 1
+fi
+
+stage "ThreadSanitizer build"
+cmake -S . -B build/tsan "${clang[@]}" -DQV_SANITIZE=thread >/dev/null
+cmake --build build/tsan -j "$jobs" --target qv_concurrency_tests
+
+stage "Concurrency test, ThreadSanitizer"
+build/tsan/tests/reliability/qv_concurrency_tests 2>&1 | tee build/tsan/concurrency.log
+
+if grep -n "Leaked objects detected" build/tsan/concurrency.log; then
+    echo "JUCE's leak detector reported leaked objects"
+    exit 1
+fi
+
+stage "Done"

@@ -1,0 +1,259 @@
+// The audio path and the analysis behind it, fed with whatever a host could send:
+// blocks of 0 to 70000 samples, mono or stereo, at any sample rate, with NaN,
+// infinities, denormals and raw bit patterns among the samples. The editor's update
+// drains the queue into its level meters and analyser, while the parameters, Freeze,
+// Reset, the editor's size and the host's activation change in between, and the
+// editor is painted now and then. The audio must leave exactly as it came, every
+// update must empty the queue, and nothing may crash, leak or trip a sanitizer.
+//
+// An input is read as bytes from its start (bytes past its end read as 0):
+//   first byte   the first activation: bit 0 stereo, the other bits pick a sample rate
+//   then operations, each a byte (taken modulo 8) with its arguments:
+//   0 block      size: one byte, below 8 a notable size, otherwise two more bytes
+//                give any size up to 70000; then the signal's kind, its level, and a
+//                count of spikes, each a position (two bytes) and a value byte
+//   1 tick       the elapsed time
+//   2 parameter  which one, its normalised value
+//   3 Reset
+//   4 Freeze switched
+//   5 resize     width, height
+//   6 activation as the first byte: layout and sample rate, while no audio runs
+//   7 paint
+
+#include "editor/Editor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr auto inf = std::numeric_limits<float>::infinity();
+
+const float specialSamples[] { std::numeric_limits<float>::quiet_NaN(),
+                               inf,
+                               -inf,
+                               std::numeric_limits<float>::denorm_min(),
+                               -1.0e-40f,
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::max(),
+                               0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.0f };
+
+const int notableBlockSizes[] { 0, 1, 2, 64, 4800, 65535, 65536, 70000 };
+
+const double sampleRates[] { 8000.0,  11025.0,  22050.0,  32000.0,  44100.0,  48000.0,  88200.0,
+                             96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0 };
+
+// Bounds on the work of one input, so that every run stays short.
+constexpr int maxSamplesPerInput = 600000;
+constexpr int maxTicksPerInput = 24;
+constexpr int maxPaintsPerInput = 2;
+
+void check (bool condition, const char* what)
+{
+    if (!condition)
+    {
+        fprintf (stderr, "audio fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+/** The input, read from its start; past its end every byte reads as 0. */
+class Reader
+{
+public:
+    Reader (const std::uint8_t* d, std::size_t n) : data (d), size (n) {}
+
+    bool atEnd() const noexcept { return position >= size; }
+    int byte() noexcept { return position < size ? data[position++] : 0; }
+    int twoBytes() noexcept { return byte() | (byte() << 8); }
+    float rawFloat() noexcept
+    {
+        std::uint32_t bits = 0;
+
+        for (int i = 0; i < 4; ++i)
+            bits |= (std::uint32_t) byte() << (8 * i);
+
+        float value;
+        std::memcpy (&value, &bits, sizeof value);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size, position = 0;
+};
+
+/** One block's samples: a signal of some kind and level, with spikes of notable values. */
+void fillBlock (juce::AudioBuffer<float>& buffer, Reader& in)
+{
+    const auto n = buffer.getNumSamples();
+    const auto kind = in.byte() % 5;
+    const auto level = in.byte();
+    const auto amplitude = std::ldexp (2.0f, -level / 4);
+    float pattern[16] {};
+    const auto patternLength = 1 + level % 16;
+
+    if (kind == 4)
+        for (int i = 0; i < patternLength; ++i)
+            pattern[i] = in.rawFloat();
+
+    juce::Random noise (level);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < n; ++i)
+        {
+            switch (kind)
+            {
+                case 0:
+                    samples[i] = 0.0f;
+                    break;
+                case 1:
+                    samples[i] = amplitude * std::sin (0.001f * (float) (level + 1) * (float) (i + c));
+                    break;
+                case 2:
+                    samples[i] = amplitude * (2.0f * noise.nextFloat() - 1.0f);
+                    break;
+                case 3:
+                    samples[i] = specialSamples[(size_t) level % std::size (specialSamples)];
+                    break;
+                default:
+                    samples[i] = pattern[(i + c) % patternLength];
+                    break;
+            }
+        }
+    }
+
+    for (auto spikes = in.byte() % 8; spikes > 0 && n > 0; --spikes)
+    {
+        const auto position = in.twoBytes() % n;
+        const auto value = specialSamples[(size_t) in.byte() % std::size (specialSamples)];
+        buffer.setSample (in.byte() % buffer.getNumChannels(), position, value);
+    }
+}
+
+/** The host's process call; the audio must come back bit for bit. */
+void processBlock (qv::Processor& processor, Reader& in, int& samplesLeft)
+{
+    const auto sizeByte = in.byte();
+    auto n = sizeByte < 8 ? notableBlockSizes[sizeByte] : (sizeByte | (in.twoBytes() << 8)) % 70001;
+    n = std::min (n, samplesLeft);
+    samplesLeft -= n;
+
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), n);
+    fillBlock (buffer, in);
+    const juce::AudioBuffer<float> input (buffer);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        check (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c),
+                            sizeof (float) * (size_t) n) == 0,
+               "the processor changed the audio");
+
+    check (processor.fifo.getNumReady() <= qv::Processor::fifoSize - 1, "the queue holds more than 65535");
+}
+
+/** The host activating the plug-in: layout and sample rate, while no audio runs. */
+void activate (qv::Processor& processor, int setting)
+{
+    const auto set = (setting & 1) != 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    check (processor.setBusesLayout (layout), "a mono or stereo layout was refused");
+    processor.prepareToPlay (sampleRates[(size_t) (setting >> 1) % std::size (sampleRates)], 512);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The editor and the parameter state need JUCE's message manager for the whole
+    // run, this thread being the message thread. It is never shut down: the fuzzer
+    // ends the process with exit(), when JUCE's own statics may already be gone.
+    static const auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    Reader in (data, size);
+    qv::Processor processor;
+    activate (processor, in.byte());
+    qv::Editor editor (processor);
+
+    auto samplesLeft = maxSamplesPerInput;
+    auto ticksLeft = maxTicksPerInput;
+    auto paintsLeft = maxPaintsPerInput;
+
+    while (!in.atEnd())
+    {
+        switch (in.byte() % 8)
+        {
+            case 0:
+                processBlock (processor, in, samplesLeft);
+                break;
+
+            case 1:
+            {
+                const auto elapsed = 0.001f + 0.499f * (float) in.byte() / 255.0f;
+
+                if (ticksLeft-- > 0)
+                {
+                    editor.update (elapsed);
+                    check (processor.fifo.getNumReady() == 0, "an update left samples in the queue");
+                }
+                break;
+            }
+
+            case 2:
+            {
+                auto* parameter = processor.getParameters()[in.byte() % processor.getParameters().size()];
+                parameter->setValueNotifyingHost ((float) in.byte() / 255.0f);
+                break;
+            }
+
+            case 3:
+                editor.resetButton.onClick();
+                break;
+
+            case 4:
+                editor.freezeButton.setToggleState (!editor.freezeButton.getToggleState(),
+                                                    juce::sendNotificationSync);
+                break;
+
+            case 5:
+            {
+                const auto width = 760 + in.byte() * (2000 - 760) / 255;
+                editor.setSize (width, 440 + in.byte() * (1200 - 440) / 255);
+                break;
+            }
+
+            case 6:
+                activate (processor, in.byte());
+                break;
+
+            default:
+                if (paintsLeft-- > 0)
+                    editor.createComponentSnapshot (editor.getLocalBounds());
+                break;
+        }
+    }
+
+    return 0;
+}

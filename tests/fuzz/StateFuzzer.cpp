@@ -1,0 +1,89 @@
+// Restoring a saved state from any blob, as a host does when it reopens a project
+// whose data may be damaged. Whatever the blob:
+// - nothing crashes, leaks or trips a sanitizer;
+// - a blob without the magic (or of 8 bytes or less) changes no parameter;
+// - every parameter holds one of its own steps;
+// - the state saved afterwards gives a fresh instance the same values.
+
+#include "processor/Processor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::vector<float> rawValues (const qv::Processor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = *static_cast<juce::RangedAudioParameter*> (parameter);
+        values.push_back (processor.apvts.getRawParameterValue (ranged.getParameterID())->load());
+    }
+
+    return values;
+}
+
+void check (bool condition, const char* what)
+{
+    if (!condition)
+    {
+        fprintf (stderr, "state fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+/** A parameter value the host could have set: a whole step of the parameter's range. */
+bool isOneOfItsSteps (const juce::RangedAudioParameter& parameter, float raw)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return raw >= range.start && raw <= range.end && raw == std::floor (raw);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The parameter state and its timer need JUCE's message manager for the whole
+    // run, this thread being the message thread. It is never shut down: the fuzzer
+    // ends the process with exit(), when JUCE's own statics may already be gone.
+    static const auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (std::size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    qv::Processor processor;
+    const auto defaults = rawValues (processor);
+
+    processor.setStateInformation (data, (int) size);
+    const auto restored = rawValues (processor);
+
+    if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+        check (restored == defaults, "a blob without the magic changed a parameter");
+
+    for (size_t i = 0; i < restored.size(); ++i)
+        check (
+            isOneOfItsSteps (*static_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) i]),
+                             restored[i]),
+            "a parameter holds a value outside its steps");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    qv::Processor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    check (rawValues (reopened) == restored, "the saved state restores other values");
+
+    return 0;
+}
