@@ -3,9 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 namespace qv::bench
 {
+SummaryReporter::SummaryReporter() : ConsoleReporter (isatty (STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+{
+}
+
 void SummaryReporter::ReportRuns (const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns (runs);

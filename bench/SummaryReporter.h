@@ -17,6 +17,9 @@ namespace qv::bench
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
+    /** In colour on a terminal, plain into a file or a pipe. */
+    SummaryReporter();
+
     void ReportRuns (const std::vector<Run>& runs) override;
 
     /** CPU nanoseconds per iteration of the named benchmark, or NaN without a time. */
