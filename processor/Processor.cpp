@@ -111,10 +111,17 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's XML parser reads past the end of text that is not valid UTF-8: such a block is damaged.
-    if (sizeInBytes > 8 &&
-        !juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, sizeInBytes - 8))
-        return;
+    // JUCE's XML parser reads past the end of text that is not valid UTF-8: such a block is
+    // damaged. Only the text is checked; the bytes behind it are ignored, as on restoring.
+    if (sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto textLength =
+            std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
+
+        if (textLength > 0 && !juce::CharPointer_UTF8::isValidString (bytes + 8, textLength))
+            return;
+    }
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 

@@ -168,7 +168,8 @@ TEST (State, RestoreRulesOfTheTree)
 TEST (State, TrailingBytesAreIgnored)
 {
     auto data = block ("<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>");
-    data.append ("garbage<<<", 10);
+    data.setSize (data.getSize() - 1); // no terminating zero: the bytes behind the text follow at once
+    data.append ("\xff\xfe garbage<<<", 14);
     Processor p;
     restore (p, data);
     EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), 1.0f);
