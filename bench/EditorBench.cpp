@@ -78,16 +78,39 @@ struct OpenEditor
         }
     }
 
+    /** The area that a tick repaints: the two displays. */
+    juce::RectangleList<int> displaysArea() const
+    {
+        juce::RectangleList<int> area;
+        area.add (editor->graph.getBounds());
+        area.add (editor->meterPanel.getBounds());
+        return area;
+    }
+
     /** What the window paints after a tick: the two displays' areas, each with
         the editor's surface beneath it. */
     void paintDisplays()
     {
         juce::Graphics g (image);
-        juce::RectangleList<int> invalid;
-        invalid.add (editor->graph.getBounds());
-        invalid.add (editor->meterPanel.getBounds());
-        g.reduceClipRegion (invalid);
+        g.reduceClipRegion (displaysArea());
         editor->paintEntireComponent (g, true);
+    }
+
+    /** The editor's own paint under the displays, without its children. */
+    void paintSurface()
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (displaysArea());
+        editor->paint (g);
+    }
+
+    /** One display alone, where the window puts it. */
+    void paintDisplay (juce::Component& display)
+    {
+        juce::Graphics g (image);
+        g.setOrigin (display.getPosition());
+        g.reduceClipRegion (display.getLocalBounds());
+        display.paintEntireComponent (g, true);
     }
 
     void tick()
@@ -105,14 +128,18 @@ struct OpenEditor
                         juce::SoftwareImageType() };
 };
 
+/** The whole tick, and its parts one by one. */
 enum class Part
 {
     tick,
     update,
-    paint
+    surface,
+    graph,
+    meterPanel
 };
 
-constexpr const char* partNames[] = { "tick", "update", "paint" };
+constexpr Part parts[] = { Part::tick, Part::update, Part::surface, Part::graph, Part::meterPanel };
+constexpr const char* partNames[] = { "tick", "update", "surface", "graph", "meter_panel" };
 
 std::string benchmarkName (WindowSize size, const Resolution& resolution, Part part)
 {
@@ -131,11 +158,25 @@ void editorTick (benchmark::State& state, WindowSize size, int resolutionIndex, 
         open.playAudio();
         state.ResumeTiming();
 
-        if (part != Part::paint)
-            open.editor->update (tickSeconds);
-
-        if (part != Part::update)
-            open.paintDisplays();
+        switch (part)
+        {
+            case Part::tick:
+                open.editor->update (tickSeconds);
+                open.paintDisplays();
+                break;
+            case Part::update:
+                open.editor->update (tickSeconds);
+                break;
+            case Part::surface:
+                open.paintSurface();
+                break;
+            case Part::graph:
+                open.paintDisplay (open.editor->graph);
+                break;
+            case Part::meterPanel:
+                open.paintDisplay (open.editor->meterPanel);
+                break;
+        }
     }
 }
 } // namespace
@@ -144,7 +185,7 @@ void registerBenchmarks()
 {
     for (const auto size : windowSizes)
         for (const auto& resolution : resolutions)
-            for (const auto part : { Part::tick, Part::update, Part::paint })
+            for (const auto part : parts)
                 benchmark::RegisterBenchmark (benchmarkName (size, resolution, part).c_str(), editorTick,
                                               size, resolution.index, part)
                     ->Unit (benchmark::kMillisecond);
@@ -154,10 +195,10 @@ void printSummary (const SummaryReporter& reporter)
 {
     const auto ms = [&reporter] (const std::string& name) { return reporter.cpuNs (name) / 1.0e6; };
 
-    std::printf (
-        "\nEditor: CPU ms per tick (update + paint of both displays), and the share of one core at 30 "
-        "ticks/s\n");
-    std::printf ("  %-10s %-6s %9s %9s %9s %8s\n", "window", "FFT", "update", "paint", "tick", "core");
+    std::printf ("\nEditor: CPU ms per tick (update, then the paint of both displays over the editor's "
+                 "surface),\nits parts one by one, and the tick's share of one core at 30 ticks/s\n");
+    std::printf ("  %-10s %-6s %8s %8s %8s %8s %8s %8s\n", "window", "FFT", "update", "surface", "graph",
+                 "meters", "tick", "core");
 
     for (const auto size : windowSizes)
     {
@@ -168,9 +209,12 @@ void printSummary (const SummaryReporter& reporter)
             const auto tick = ms (benchmarkName (size, resolution, Part::tick));
             const auto share = tick * 30.0 / 10.0; // ms per tick x 30 / 1000 ms, in per cent
 
-            std::printf ("  %4dx%-5d %-6s %9.3f %9.3f %9.3f %7.2f%%  (goal <= %.0f%%: %s)\n", size.width,
-                         size.height, resolution.name, ms (benchmarkName (size, resolution, Part::update)),
-                         ms (benchmarkName (size, resolution, Part::paint)), tick, share, goal,
+            std::printf ("  %4dx%-5d %-6s", size.width, size.height, resolution.name);
+
+            for (const auto part : { Part::update, Part::surface, Part::graph, Part::meterPanel })
+                std::printf (" %8.3f", ms (benchmarkName (size, resolution, part)));
+
+            std::printf (" %8.3f %7.2f%%  (goal <= %.0f%%: %s)\n", tick, share, goal,
                          share <= goal ? "met" : (std::isnan (share) ? "n/a" : "MISSED"));
         }
     }
