@@ -129,21 +129,16 @@ void fftwTransforms (benchmark::State& state, int order)
     }
 }
 
-/** The transforms as the analyser runs them: each channel's windowed samples and
-    N zeros copied into the 2N-float work buffer, then transformed in place. */
+/** The transforms as the analyser runs them: each channel's N windowed samples
+    copied into the 2N-float work buffer, then transformed in place. */
 void juceTransforms (benchmark::State& state, int order)
 {
     const auto n = 1 << order;
     const TestSignal programme (n);
     juce::dsp::FFT fft (order);
-    std::vector<float> windowed[2];
+    const std::vector<float> windowed[] = { windowedProgramme (programme.left, n),
+                                            windowedProgramme (programme.right, n) };
     std::vector<float> work (2 * (size_t) n);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        windowed[c] = windowedProgramme (c == 0 ? programme.left : programme.right, n);
-        windowed[c].resize (2 * (size_t) n, 0.0f);
-    }
 
     for (auto _ : state)
     {
