@@ -2,7 +2,7 @@
 # Builds the benchmarks in Release and runs every one of them, printing the
 # figures and each program's summary with the ratios to its references.
 #
-#   ./scripts/bench.sh                  full run (about five minutes)
+#   ./scripts/bench.sh                  full run (about three minutes)
 #   ./scripts/bench.sh --smoke          each benchmark once, so that they keep working
 #   ./scripts/bench.sh --build-dir DIR  build elsewhere than build/release
 #
