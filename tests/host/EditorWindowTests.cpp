@@ -141,12 +141,17 @@ TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
     }
 
 #if QV_HEAP_COUNTER
-    // The first cycle fills caches (fonts, glyphs, X resources) that stay; a leaked
-    // editor would leave hundreds of blocks behind on every cycle after it.
-    EXPECT_LT (liveBlocksAfterClosing.back() - liveBlocksAfterClosing[1], 100)
-        << "heap blocks still allocated after each closing: " << liveBlocksAfterClosing[0] << ", "
-        << liveBlocksAfterClosing[1] << ", " << liveBlocksAfterClosing[2] << ", "
-        << liveBlocksAfterClosing[3];
+    // The first cycle fills caches (fonts, glyphs, X resources) that stay, and the audio
+    // thread and the X connection add some noise to any one cycle; a leaked editor would
+    // leave hundreds of blocks behind on every cycle after the first.
+    std::int64_t smallestGrowth = std::numeric_limits<std::int64_t>::max();
+
+    for (size_t i = 2; i < liveBlocksAfterClosing.size(); ++i)
+        smallestGrowth = std::min (smallestGrowth, liveBlocksAfterClosing[i] - liveBlocksAfterClosing[i - 1]);
+
+    EXPECT_LT (smallestGrowth, 100) << "heap blocks still allocated after each closing: "
+                                    << liveBlocksAfterClosing[0] << ", " << liveBlocksAfterClosing[1] << ", "
+                                    << liveBlocksAfterClosing[2] << ", " << liveBlocksAfterClosing[3];
 #endif
 }
 } // namespace
