@@ -18,22 +18,11 @@ phase() {
     phase_start=$SECONDS
 }
 
-packages=(
-    cmake make pkg-config dpkg-dev
-    juce-modules-source
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm
+./scripts/setup.sh \
+    cmake make pkg-config dpkg-dev \
+    juce-modules-source \
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm \
     wine64 xvfb xauth
-)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    SUDO=""
-    [[ $(id -u) -ne 0 ]] && SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 phase "packages"
 
 toolchain=cmake/toolchains/mingw-w64-x86_64.cmake

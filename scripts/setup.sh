@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs.
+# Installs every Debian package the project needs, or only those named as arguments
+# (the Windows cross build names its own).
 set -euo pipefail
 
-packages=(
+packages=("$@")
+((${#packages[@]})) || packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source
     libgtest-dev libbenchmark-dev libebur128-dev libfftw3-dev
