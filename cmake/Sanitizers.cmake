@@ -30,7 +30,8 @@ endif()
 
 if(QV_SANITIZE STREQUAL "address")
     set(qv_sanitizer_flags -fsanitize=address,undefined)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-coverage-allowlist=${CMAKE_SOURCE_DIR}/tests/fuzz/coverage.allowlist)
 elseif(QV_SANITIZE STREQUAL "thread")
     set(qv_sanitizer_flags -fsanitize=thread)
 else()
@@ -48,13 +49,31 @@ add_compile_options(-fno-omit-frame-pointer ${qv_sanitizer_flags})
 add_compile_options(-UJUCE_DSP_USE_SHARED_FFTW)
 add_link_options(${qv_sanitizer_flags})
 
-# JUCE links the VST3 module with --no-undefined, but a sanitized module takes the
-# sanitizer runtimes from the program that loads it (the host-level tests). At the
-# end of the module's link line, "-z undefs" lets those references stay open.
-function(qv_let_the_plugin_module_use_the_hosts_runtimes)
+# Settings for targets and sources that exist only once the top-level CMakeLists.txt
+# has been read; they are applied at its end.
+function(qv_finish_sanitizer_build)
+    # JUCE links the VST3 module with --no-undefined, but a sanitized module takes the
+    # sanitizer runtimes from the program that loads it (the host-level tests). At
+    # the end of the module's link line, "-z undefs" lets those references stay open.
     if(TARGET Quillscope_VST3)
         target_link_libraries(Quillscope_VST3 PRIVATE -Wl,-z,undefs)
     endif()
+
+    # The host-level tests load the plug-in through JUCE's VST3 hosting (qv_hosting),
+    # the test host's own copy of JUCE, not the plug-in: it is built without the
+    # sanitizers, which saves a second instrumented JUCE.
+    if(TARGET qv_hosting)
+        get_target_property(hosting_options qv_hosting COMPILE_OPTIONS)
+        list(FILTER hosting_options EXCLUDE REGEX "^-fsanitize")
+        set_target_properties(qv_hosting PROPERTIES COMPILE_OPTIONS "${hosting_options}")
+    endif()
+
+    # The tests and the fuzzers spend their time in the plug-in's own code, in JUCE's
+    # FFT and in JUCE's renderer, which at -O0 are slower by far than the rest.
+    get_target_property(juce_dsp_sources juce::juce_dsp INTERFACE_JUCE_MODULE_SOURCES)
+    get_target_property(juce_graphics_sources juce::juce_graphics INTERFACE_JUCE_MODULE_SOURCES)
+    set_property(SOURCE ${QV_SOURCES} ${juce_dsp_sources} ${juce_graphics_sources}
+                 APPEND PROPERTY COMPILE_OPTIONS -O1)
 endfunction()
 
-cmake_language(DEFER CALL qv_let_the_plugin_module_use_the_hosts_runtimes)
+cmake_language(DEFER CALL qv_finish_sanitizer_build)

@@ -33,11 +33,11 @@ cmake -S . -B build/asan "${clang[@]}" -DQV_SANITIZE=address -DQV_FUZZ_SECONDS="
 cmake --build build/asan -j "$jobs"
 
 stage "Unit, host-level and reliability tests and fuzzing, sanitized"
-# EditorWindow resizes the editor's window in JUCE's VST3 hosting, whose embedding
-# window (XEmbedComponent) queues calls with its own raw address; one that runs after
-# the window has closed is a use-after-free inside JUCE's hosting code, which
-# AddressSanitizer cannot suppress. That test runs in the release stage; here the
-# reliability lifecycle test opens and closes the editor in the same hosting.
+# EditorWindow deletes the editor's window in JUCE's VST3 hosting right after resizing
+# it, while the host-side embedding window (XEmbedComponent) still has calls queued
+# with its own raw address: a use-after-free in the test host, which under
+# AddressSanitizer's allocator crashes. It runs in the release stage; here the
+# lifecycle test opens and closes the editor, hiding the window before deleting it.
 report="$PWD/build/asan/tests.xml"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^EditorWindow$' \
     --output-junit "$report" --test-output-size-passed 10000000

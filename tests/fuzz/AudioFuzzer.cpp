@@ -1,33 +1,39 @@
 // The audio path and the analysis behind it, fed with whatever a host could send:
 // blocks of 0 to 70000 samples, mono or stereo, at any sample rate, with NaN,
-// infinities, denormals and raw bit patterns among the samples. The editor's update
-// drains the queue into its level meters and analyser, while the parameters, Freeze,
-// Reset, the editor's size and the host's activation change in between, and the
-// editor is painted now and then. The audio must leave exactly as it came, every
-// update must empty the queue, and nothing may crash, leak or trip a sanitizer.
+// infinities, denormals and raw bit patterns among the samples. The queue is drained
+// as the editor's update drains it, into the level meters and the analyser, with the
+// parameters, Freeze, Reset requests, the point count and the analysis settings
+// (also past the limits that the analyser guards) changed in between. The audio
+// must leave exactly as it came, every drain must empty the queue, and nothing may
+// crash, leak or trip a sanitizer. Each input starts from a new processor.
 //
 // An input is read as bytes from its start (bytes past its end read as 0):
 //   first byte   the first activation: bit 0 stereo, the other bits pick a sample rate
 //   then operations, each a byte (taken modulo 8) with its arguments:
 //   0 block      size: one byte, below 8 a notable size, otherwise two more bytes
 //                give any size up to 70000; then the signal's kind, its level, and a
-//                count of spikes, each a position (two bytes) and a value byte
-//   1 tick       the elapsed time
+//                count of spikes, each a position (two bytes), a value and a channel
+//   1 drain      the elapsed time, the point count (two bytes)
 //   2 parameter  which one, its normalised value
-//   3 Reset
-//   4 Freeze switched
-//   5 resize     width, height
+//   3 Reset      a loudness reset request
+//   4 Freeze     switched: the drain then feeds the meters only
+//   5 settings   the analyser's settings from now on, past the processor's own
+//                range: mode, FFT order, smoothing, slope, speed (a byte each)
 //   6 activation as the first byte: layout and sample rate, while no audio runs
-//   7 paint
+//   7 snapshot   the analyser's settings taken from the processor again
 
-#include "editor/Editor.h"
+#include "analysis/Analyser.h"
+#include "analysis/Meters.h"
+#include "processor/Processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -53,8 +59,7 @@ const double sampleRates[] { 8000.0,  11025.0,  22050.0,  32000.0,  44100.0,  48
 
 // Bounds on the work of one input, so that every run stays short.
 constexpr int maxSamplesPerInput = 600000;
-constexpr int maxTicksPerInput = 24;
-constexpr int maxPaintsPerInput = 2;
+constexpr int maxDrainsPerInput = 32;
 
 void check (bool condition, const char* what)
 {
@@ -175,6 +180,58 @@ void activate (qv::Processor& processor, int setting)
     check (processor.setBusesLayout (layout), "a mono or stereo layout was refused");
     processor.prepareToPlay (sampleRates[(size_t) (setting >> 1) % std::size (sampleRates)], 512);
 }
+
+/** The editor's side of the queue, reduced to what the analysis sees: every read goes
+    into the level meters and, unless frozen, the analyser, which then computes a frame. */
+struct Analysis
+{
+    void drain (qv::Processor& processor, float elapsedSeconds, int numPoints)
+    {
+        const auto snapshot = processor.getSettings();
+        const auto used = override ? settings : snapshot;
+        settings.sampleRate = snapshot.sampleRate;
+        settings.maxFrequency = snapshot.maxFrequency;
+
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        processor.fifo.prepareToRead (qv::Processor::fifoSize, start1, size1, start2, size2);
+        std::copy_n (processor.fifoLeft.begin() + start1, size1, left.begin());
+        std::copy_n (processor.fifoRight.begin() + start1, size1, right.begin());
+        std::copy_n (processor.fifoLeft.begin() + start2, size2, left.begin() + size1);
+        std::copy_n (processor.fifoRight.begin() + start2, size2, right.begin() + size1);
+        processor.fifo.finishedRead (size1 + size2);
+
+        if (const auto n = size1 + size2; n > 0)
+        {
+            meters.process (left.data(), right.data(), n, snapshot.sampleRate);
+
+            if (!frozen)
+                analyser.write (left.data(), right.data(), n);
+        }
+
+        if (!frozen)
+            analyser.process (used, numPoints, elapsedSeconds);
+
+        check (processor.fifo.getNumReady() == 0, "a drain left samples in the queue");
+    }
+
+    /** Settings the processor never gives, as far as the analyser guards against them. */
+    void overrideSettings (Reader& in)
+    {
+        override = true;
+        settings.mode = in.byte() % 3;
+        settings.fftOrder = 9 + in.byte() % 8;
+        settings.smoothingOctaves = (float) in.byte() / 255.0f * 0.5f;
+        settings.slopeDbPerOctave = (float) (in.byte() - 128) / 16.0f;
+        settings.speedMs = (float) (in.byte() * 12 - 60);
+    }
+
+    qv::Analyser analyser;
+    qv::Meters meters;
+    qv::Processor::Settings settings;
+    bool override = false, frozen = false;
+    std::vector<float> left = std::vector<float> (qv::Processor::fifoSize);
+    std::vector<float> right = std::vector<float> (qv::Processor::fifoSize);
+};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
@@ -182,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The editor and the parameter state need JUCE's message manager for the whole
+    // The parameter state and its timer need JUCE's message manager for the whole
     // run, this thread being the message thread. It is never shut down: the fuzzer
     // ends the process with exit(), when JUCE's own statics may already be gone.
     static const auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
@@ -195,11 +252,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     Reader in (data, size);
     qv::Processor processor;
     activate (processor, in.byte());
-    qv::Editor editor (processor);
+    Analysis analysis;
 
     auto samplesLeft = maxSamplesPerInput;
-    auto ticksLeft = maxTicksPerInput;
-    auto paintsLeft = maxPaintsPerInput;
+    auto drainsLeft = maxDrainsPerInput;
 
     while (!in.atEnd())
     {
@@ -212,12 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             case 1:
             {
                 const auto elapsed = 0.001f + 0.499f * (float) in.byte() / 255.0f;
+                const auto numPoints = 1 + in.twoBytes() % 1000;
 
-                if (ticksLeft-- > 0)
-                {
-                    editor.update (elapsed);
-                    check (processor.fifo.getNumReady() == 0, "an update left samples in the queue");
-                }
+                if (drainsLeft-- > 0)
+                    analysis.drain (processor, elapsed, numPoints);
                 break;
             }
 
@@ -229,31 +283,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
 
             case 3:
-                editor.resetButton.onClick();
+                processor.loudness.resetRequested.exchange (true);
                 break;
-
             case 4:
-                editor.freezeButton.setToggleState (!editor.freezeButton.getToggleState(),
-                                                    juce::sendNotificationSync);
+                analysis.frozen = !analysis.frozen;
                 break;
-
             case 5:
-            {
-                const auto width = 760 + in.byte() * (2000 - 760) / 255;
-                editor.setSize (width, 440 + in.byte() * (1200 - 440) / 255);
+                analysis.overrideSettings (in);
                 break;
-            }
-
             case 6:
                 activate (processor, in.byte());
                 break;
-
             default:
-                if (paintsLeft-- > 0)
-                    editor.createComponentSnapshot (editor.getLocalBounds());
+                analysis.override = false;
                 break;
         }
     }
 
+    processor.loudness.getIntegrated(); // as the meter panel reads it
     return 0;
 }

@@ -59,7 +59,7 @@ states = {
 
 # --- audio inputs (the byte format described in AudioFuzzer.cpp) --------------------
 
-BLOCK, TICK, PARAMETER, RESET, FREEZE, RESIZE, ACTIVATE, PAINT = range(8)
+BLOCK, DRAIN, PARAMETER, RESET, FREEZE, SETTINGS, ACTIVATE, SNAPSHOT = range(8)
 SILENCE, SINE, NOISE, SPECIAL, PATTERN = range(5)
 NAN, PLUS_INF, MINUS_INF, DENORMAL = 0, 1, 2, 3
 
@@ -78,27 +78,34 @@ def block(size_byte, kind, level, spikes=(), extra=b"", size_high=None):
     return out
 
 
-def tick(elapsed=16):
-    return bytes([TICK, elapsed])
+def drain(elapsed=16, points=380):
+    return bytes([DRAIN, elapsed]) + struct.pack("<H", points - 1)
+
+
+def settings(mode, order_step, smoothing, slope, speed):
+    return bytes([SETTINGS, mode, order_step, smoothing, slope, speed])
 
 
 audio = {
-    "stereo-48k-sine": bytes([activation(True, 5)]) + (block(4, SINE, 8) + tick()) * 4 + bytes([PAINT]),
+    "stereo-48k-sine": bytes([activation(True, 5)]) + (block(4, SINE, 8) + drain()) * 4,
     "mono-8k-non-finite-spikes": bytes([activation(False, 0)])
-    + block(4, SINE, 4, spikes=[(100, NAN, 0), (2000, PLUS_INF, 0), (3000, DENORMAL, 0)]) + tick() * 3
-    + bytes([RESET]) + block(4, SINE, 4) + tick() + bytes([PAINT]),
+    + block(4, SINE, 4, spikes=[(100, NAN, 0), (2000, PLUS_INF, 0), (3000, DENORMAL, 0)]) + drain() * 3
+    + bytes([RESET]) + block(4, SINE, 4) + drain(),
     "stereo-notable-sizes": bytes([activation(True, 4)])
-    + b"".join(block(s, NOISE, 12) + tick() for s in range(8)),
+    + b"".join(block(s, NOISE, 12) + drain() for s in range(8)),
     "stereo-raw-patterns": bytes([activation(True, 11)])
-    + block(200, PATTERN, 3, extra=struct.pack("<4f", 1e-42, -3.4e38, 0.25, -0.0), size_high=9) + tick()
-    + block(4, SPECIAL, MINUS_INF) + tick(255),
+    + block(200, PATTERN, 3, extra=struct.pack("<4f", 1e-42, -3.4e38, 0.25, -0.0), size_high=9) + drain()
+    + block(4, SPECIAL, MINUS_INF) + drain(255),
     "every-control": bytes([activation(True, 5)])
-    + block(4, SINE, 8) + tick()
+    + block(4, SINE, 8) + drain()
     + bytes([PARAMETER, 0, 128, PARAMETER, 1, 255, PARAMETER, 2, 0, PARAMETER, 3, 255, PARAMETER, 4, 0,
              PARAMETER, 5, 255, PARAMETER, 6, 0])
-    + block(4, SINE, 8) + tick() + bytes([FREEZE]) + block(4, NOISE, 8) + tick() + bytes([FREEZE])
-    + bytes([RESIZE, 0, 0]) + block(4, SINE, 8) + tick() + bytes([RESIZE, 255, 255]) + tick()
-    + bytes([ACTIVATE, activation(False, 13)]) + block(6, SINE, 2) + tick() + bytes([RESET, PAINT]),
+    + block(4, SINE, 8) + drain() + bytes([FREEZE]) + block(4, NOISE, 8) + drain() + bytes([FREEZE])
+    + drain(points=1) + drain(points=1000)
+    + bytes([ACTIVATE, activation(False, 13)]) + block(6, SINE, 2) + drain() + bytes([RESET]) + drain(),
+    "settings-past-the-limits": bytes([activation(True, 0)])
+    + block(5, NOISE, 4) + settings(1, 0, 255, 0, 0) + drain(points=2) + settings(2, 7, 0, 255, 5) + drain()
+    + settings(0, 3, 40, 200, 255) + block(7, SINE, 1) + drain(255, 1000) + bytes([SNAPSHOT]) + drain(),
 }
 
 for folder, seeds in (("state", states), ("audio", audio)):

@@ -134,14 +134,15 @@ TEST (Lifecycle, EditorOpensAndClosesTwoHundredTimesWhileAudioRuns)
 
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (cycle % 10 == 0 ? 100 : 20);
+            // Every 20th window stays long enough to be painted and to tick a few times.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (cycle % 20 == 0 ? 200 : 5);
             EXPECT_TRUE (editor->isShowing()) << "cycle " << cycle;
 
             // Hidden first and deleted once the window's pending events are handled: JUCE's
             // host-side embedding window answers some of them with calls that it queues
             // with its own raw address, which must not outlive it.
             editor->setVisible (false);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
