@@ -1,14 +1,15 @@
 # Sanitizer builds with Debian's clang (scripts/test-reliability.sh makes both).
 #
-#   -DQV_SANITIZE=address  AddressSanitizer and UndefinedBehaviorSanitizer on every
-#                          target, with libFuzzer's coverage instrumentation, so that
-#                          one build gives the unit tests, the host-level tests and
-#                          the fuzz targets (tests/fuzz).
+#   -DQV_SANITIZE=address  AddressSanitizer and UndefinedBehaviorSanitizer on the
+#                          plug-in and every test program, with libFuzzer's coverage
+#                          instrumentation, so that one build gives the unit tests,
+#                          the host-level tests and the fuzz targets (tests/fuzz).
 #   -DQV_SANITIZE=thread   ThreadSanitizer, for the concurrency test.
 #
-# Both go with the build type "Sanitize": -O1 with line tables for readable reports,
-# and without NDEBUG, so that JUCE's assertions and its leak detector stay on. (JUCE's
-# recommended flags would force -O0 on Debug and -O3 on Release.)
+# Both go with the build type "Sanitize": -O0 with line tables for readable reports
+# (the plug-in's own code, JUCE's FFT and renderer at -O1: see below), and with
+# JUCE's debug checks forced on in the plug-in, its assertions and its leak
+# detector, although JUCE defines NDEBUG for every build type but Debug.
 #
 # UndefinedBehaviorSanitizer stays recoverable at compile time: halt_on_error=1 in
 # UBSAN_OPTIONS stops at the first report that no suppression covers.
@@ -59,9 +60,15 @@ function(qv_finish_sanitizer_build)
         target_link_libraries(Quillscope_VST3 PRIVATE -Wl,-z,undefs)
     endif()
 
+    # JUCE's debug checks, its assertions and its leak detector, in the plug-in's JUCE
+    # and so in every program built on the plug-in's code (the definitions travel
+    # with the library).
+    set_property(TARGET Quillscope APPEND PROPERTY COMPILE_DEFINITIONS JUCE_FORCE_DEBUG=1
+                                                                     JUCE_CHECK_MEMORY_LEAKS=1)
+
     # The host-level tests load the plug-in through JUCE's VST3 hosting (qv_hosting),
-    # the test host's own copy of JUCE, not the plug-in: it is built without the
-    # sanitizers, which saves a second instrumented JUCE.
+    # the test host's own copy of JUCE, not the plug-in: it is built as it is, without
+    # the sanitizers and JUCE's debug checks, which saves a second instrumented JUCE.
     if(TARGET qv_hosting)
         get_target_property(hosting_options qv_hosting COMPILE_OPTIONS)
         list(FILTER hosting_options EXCLUDE REGEX "^-fsanitize")

@@ -48,6 +48,12 @@ if grep -n "Leaked objects detected" "$report"; then
     exit 1
 fi
 
+# JUCE's assertions only print too. Damaged states and fuzzed input reach some of
+# them on purpose (a root tag in other letter case, names that are not XML names),
+# so they are listed, not failed on.
+echo "JUCE assertions reached, by place:"
+grep -o "JUCE Assertion failure in [^&<]*" "$report" | sort | uniq -c || echo "   none"
+
 stage "ThreadSanitizer build"
 cmake -S . -B build/tsan "${clang[@]}" -DQV_SANITIZE=thread >/dev/null
 cmake --build build/tsan -j "$jobs" --target qv_concurrency_tests

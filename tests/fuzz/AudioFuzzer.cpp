@@ -234,21 +234,15 @@ struct Analysis
 };
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    // The parameter state and its timer need JUCE's message manager for the whole
-    // run, this thread being the message thread. It is never shut down: the fuzzer
-    // ends the process with exit(), when JUCE's own statics may already be gone.
-    static const auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // JUCE (the parameter state needs its message manager) is started and shut down
+    // with every input: nothing of one input reaches the next, and nothing of JUCE is
+    // left for its leak detector when the fuzzer exits.
+    const juce::ScopedJuceInitialiser_GUI initialiser;
+
     Reader in (data, size);
     qv::Processor processor;
     activate (processor, in.byte());
