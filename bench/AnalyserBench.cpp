@@ -2,7 +2,8 @@
 // count, mode and smoothing, beside two single-precision FFTW real transforms
 // of the same size (a measured plan), the least that a frame of two channels
 // must do. The two transforms of juce::dsp::FFT, the engine the analyser uses,
-// are measured too, to show how much of the frame they take.
+// are measured too, to show how much of the frame they take, and once more on
+// a measured plan, to show what JUCE's estimated FFTW plan costs the frame.
 
 #include "BenchProgram.h"
 #include "TestSignal.h"
@@ -11,7 +12,9 @@
 
 #include <fftw3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace qv::bench
@@ -43,9 +46,36 @@ std::string fftwName (int order)
     return "fftw_2x_r2c_measured/" + std::to_string (1 << order);
 }
 
-std::string juceFftName (int order)
+std::string juceFftName (int order, bool measuredPlan)
 {
-    return "juce_fft_2x_real_forward/" + std::to_string (1 << order);
+    return std::string (measuredPlan ? "juce_fft_2x_real_forward_measured_plan/"
+                                     : "juce_fft_2x_real_forward/") +
+           std::to_string (1 << order);
+}
+
+const std::string measuredFrameName = "analyser_measured_plan/32768/880/left_right/off";
+
+/** Runs build (which builds a juce::dsp::FFT of the order) with FFTW wisdom of a
+    measured plan for the problem that JUCE's FFTW engine plans: a real forward
+    transform in place, without alignment. JUCE asks FFTW for an estimated plan,
+    which takes this wisdom where it exists. The wisdom is dropped afterwards, so
+    every other engine in the program keeps the plan JUCE gets on its own. The
+    planning time goes into the counter "plan_ms". */
+template <typename Build>
+void withMeasuredPlan (benchmark::State& state, int order, Build&& build)
+{
+    const auto n = 1 << order;
+    auto* scratch = fftwf_alloc_real (2 * (size_t) n + 2);
+    const auto start = std::chrono::steady_clock::now();
+    auto* plan = fftwf_plan_dft_r2c_1d (n, scratch, reinterpret_cast<fftwf_complex*> (scratch),
+                                        FFTW_MEASURE | FFTW_UNALIGNED);
+    state.counters["plan_ms"] =
+        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    fftwf_destroy_plan (plan);
+    fftwf_free (scratch);
+
+    build();
+    fftwf_forget_wisdom();
 }
 
 /** The analyser's rings filled with the programme, as after a second of audio. */
@@ -69,7 +99,8 @@ std::vector<float> windowedProgramme (const std::vector<float>& samples, int n)
     return windowed;
 }
 
-void analyserFrame (benchmark::State& state, int order, int points, int mode, float smoothingOctaves)
+void analyserFrame (benchmark::State& state, int order, int points, int mode, float smoothingOctaves,
+                    bool measuredPlan)
 {
     Analyser analyser;
     fill (analyser);
@@ -80,7 +111,12 @@ void analyserFrame (benchmark::State& state, int order, int points, int mode, fl
     settings.smoothingOctaves = smoothingOctaves;
 
     // The first frame builds the engine and sizes the buffers; the rest reuse them.
-    analyser.process (settings, points, tickSeconds);
+    const auto firstFrame = [&] { analyser.process (settings, points, tickSeconds); };
+
+    if (measuredPlan)
+        withMeasuredPlan (state, order, firstFrame);
+    else
+        firstFrame();
 
     for (auto _ : state)
         analyser.process (settings, points, tickSeconds);
@@ -131,11 +167,18 @@ void fftwTransforms (benchmark::State& state, int order)
 
 /** The transforms as the analyser runs them: each channel's N windowed samples
     copied into the 2N-float work buffer, then transformed in place. */
-void juceTransforms (benchmark::State& state, int order)
+void juceTransforms (benchmark::State& state, int order, bool measuredPlan)
 {
     const auto n = 1 << order;
     const TestSignal programme (n);
-    juce::dsp::FFT fft (order);
+    std::unique_ptr<juce::dsp::FFT> fft;
+    const auto build = [&] { fft = std::make_unique<juce::dsp::FFT> (order); };
+
+    if (measuredPlan)
+        withMeasuredPlan (state, order, build);
+    else
+        build();
+
     const std::vector<float> windowed[] = { windowedProgramme (programme.left, n),
                                             windowedProgramme (programme.right, n) };
     std::vector<float> work (2 * (size_t) n);
@@ -145,7 +188,7 @@ void juceTransforms (benchmark::State& state, int order)
         for (const auto& signal : windowed)
         {
             std::copy (signal.begin(), signal.end(), work.begin());
-            fft.performRealOnlyForwardTransform (work.data(), true);
+            fft->performRealOnlyForwardTransform (work.data(), true);
             benchmark::DoNotOptimize (work.data());
         }
     }
@@ -158,16 +201,22 @@ void registerBenchmarks()
     {
         benchmark::RegisterBenchmark (fftwName (order).c_str(), fftwTransforms, order)
             ->Unit (benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark (juceFftName (order).c_str(), juceTransforms, order)
-            ->Unit (benchmark::kMicrosecond);
+        for (const bool measuredPlan : { false, true })
+            benchmark::RegisterBenchmark (juceFftName (order, measuredPlan).c_str(), juceTransforms, order,
+                                          measuredPlan)
+                ->Unit (benchmark::kMicrosecond);
 
         for (const auto points : pointCounts)
             for (int mode = 0; mode < 3; ++mode)
                 for (const auto& smoothing : smoothings)
                     benchmark::RegisterBenchmark (analyserName (order, points, mode, smoothing).c_str(),
-                                                  analyserFrame, order, points, mode, smoothing.octaves)
+                                                  analyserFrame, order, points, mode, smoothing.octaves,
+                                                  false)
                         ->Unit (benchmark::kMicrosecond);
     }
+
+    benchmark::RegisterBenchmark (measuredFrameName.c_str(), analyserFrame, 15, 880, 2, 0.0f, true)
+        ->Unit (benchmark::kMicrosecond);
 }
 
 void printSummary (const SummaryReporter& reporter)
@@ -180,9 +229,13 @@ void printSummary (const SummaryReporter& reporter)
     for (const auto order : orders)
     {
         const auto reference = us (fftwName (order));
+        const auto juceFft = us (juceFftName (order, false));
+        const auto juceFftMeasured = us (juceFftName (order, true));
         std::printf (
-            "\n  N = %d: two FFTW transforms %.1f us; two juce::dsp::FFT transforms %.1f us (%.2fx)\n",
-            1 << order, reference, us (juceFftName (order)), us (juceFftName (order)) / reference);
+            "\n  N = %d: two FFTW transforms %.1f us; two juce::dsp::FFT transforms %.1f us (%.2fx), "
+            "on a measured plan %.1f us (%.2fx)\n",
+            1 << order, reference, juceFft, juceFft / reference, juceFftMeasured,
+            juceFftMeasured / reference);
         std::printf ("    %-6s %-12s %14s %14s\n", "points", "mode", "smoothing off", "1/3 octave");
 
         for (const auto points : pointCounts)
@@ -205,5 +258,9 @@ void printSummary (const SummaryReporter& reporter)
     SummaryReporter::printRatio ("smoothing off", us (analyserName (15, 880, 2, smoothings[0])), reference,
                                  2.0);
     SummaryReporter::printRatio ("1/3 octave", us (analyserName (15, 880, 2, smoothings[1])), reference, 5.0);
+    const auto measuredFrame = us (measuredFrameName);
+    std::printf ("  For comparison, not a goal: the same frame, smoothing off, with its engine on a\n"
+                 "  measured plan: %.1f us (%.2fx)\n",
+                 measuredFrame, measuredFrame / reference);
 }
 } // namespace qv::bench
