@@ -2,6 +2,7 @@
 // thread keeps calling the processor. Needs a display (the test runs under Xvfb).
 
 #include "HostedPlugin.h"
+#include "support/AudioThread.h"
 
 #if QV_HEAP_COUNTER
 #include "HeapCounter.h"
@@ -9,52 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
-#include <thread>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace
 {
-/** Calls the processor with blocks of a sine from a thread of its own, as a host's
-    audio thread does, until destroyed. */
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& processorToRun) : processor (processorToRun) {}
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-    int getBlocksProcessed() const noexcept { return blocksProcessed; }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 480);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (running)
-        {
-            for (int i = 0; i < buffer.getNumSamples();
-                 ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, 0.5f * (float) std::sin (phase));
-
-            processor.processBlock (buffer, midi);
-            ++blocksProcessed;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running { true };
-    std::atomic<int> blocksProcessed { 0 };
-    std::thread thread { [this] { run(); } };
-};
+using qv::test::AudioThread;
 
 void runMessageLoop (int milliseconds)
 {
@@ -127,7 +89,7 @@ protected:
 
 TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
 {
-    const AudioThread audio (*plugin.getInstance());
+    const AudioThread audio (*plugin.getInstance(), {});
     std::vector<std::int64_t> liveBlocksAfterClosing;
 
     for (int cycle = 0; cycle < 4; ++cycle)
@@ -139,6 +101,8 @@ TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
         liveBlocksAfterClosing.push_back (qv::test::HeapCounter::liveBlocks());
 #endif
     }
+
+    EXPECT_EQ (audio.getBlocksChanged(), 0) << "the audio left as it came";
 
 #if QV_HEAP_COUNTER
     // The first cycle fills caches (fonts, glyphs, X resources) that stay, and the audio

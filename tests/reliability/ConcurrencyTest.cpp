@@ -10,23 +10,22 @@
 // editor receives the samples in order with left and right paired.
 
 #include "editor/Editor.h"
+#include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <thread>
 
 namespace
 {
 using namespace std::chrono_literals;
+using qv::test::AudioThread;
 
-/** The audio is a ramp of whole numbers, exact in a float up to 2^24, which wraps;
-    the right channel carries its negative. */
-constexpr int rampPeriod = 1 << 24;
+constexpr auto rampPeriod = AudioThread::rampPeriod;
 
 struct Phase
 {
@@ -41,87 +40,6 @@ const Phase phases[] { { 2, 48000.0 }, { 1, 44100.0 },  { 2, 96000.0 },
     in it, however slow a sanitizer makes it. */
 constexpr auto phaseLength = 500ms;
 constexpr int ticksPerPhase = 6;
-
-/** Calls processBlock with random block sizes until destroyed; the host pauses it
-    around each change of layout and activation. */
-class AudioThread
-{
-public:
-    explicit AudioThread (qv::Processor& p) : processor (p) {}
-
-    ~AudioThread()
-    {
-        quit = true;
-        thread.join();
-    }
-
-    /** Returns once the audio thread is outside processBlock and waits. */
-    void pause()
-    {
-        pauseRequested = true;
-
-        while (!paused)
-            std::this_thread::sleep_for (100us);
-    }
-
-    void resume()
-    {
-        pauseRequested = false;
-
-        while (paused)
-            std::this_thread::sleep_for (100us);
-    }
-
-    std::atomic<int> blocksProcessed { 0 }, blocksChanged { 0 };
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> block (2, 70000), input (2, 70000);
-        juce::MidiBuffer midi;
-        juce::Random random (1);
-        int next = 0;
-
-        while (!quit)
-        {
-            if (pauseRequested)
-            {
-                paused = true;
-
-                while (pauseRequested && !quit)
-                    std::this_thread::sleep_for (100us);
-
-                paused = false;
-                continue;
-            }
-
-            const auto channels = processor.getTotalNumInputChannels();
-            const auto n = 1 + random.nextInt (70000);
-            block.setSize (channels, n, false, false, true);
-            input.setSize (channels, n, false, false, true);
-
-            for (int i = 0; i < n; ++i, next = (next + 1) % rampPeriod)
-                for (int c = 0; c < channels; ++c)
-                    input.setSample (c, i, c == 0 ? (float) next : -(float) next);
-
-            for (int c = 0; c < channels; ++c)
-                block.copyFrom (c, 0, input, c, 0, n);
-
-            processor.processBlock (block, midi);
-
-            for (int c = 0; c < channels; ++c)
-                if (std::memcmp (block.getReadPointer (c), input.getReadPointer (c),
-                                 sizeof (float) * (size_t) n) != 0)
-                    ++blocksChanged;
-
-            ++blocksProcessed;
-        }
-    }
-
-    qv::Processor& processor;
-    std::atomic<bool> quit { false }, pauseRequested { false }, paused { false };
-    std::thread thread { [this] { run(); } };
-};
 
 /** Changes parameters and saves and restores the state, as a host's other threads do. */
 class HostThread
@@ -273,7 +191,7 @@ private:
             editor->setSize (1000, 580);
         }
 
-        blocksAtPhaseStart = audio.blocksProcessed;
+        blocksAtPhaseStart = audio.getBlocksProcessed();
         ticksAtPhaseStart = ticks;
         phaseStart = std::chrono::steady_clock::now();
         audio.resume();
@@ -281,7 +199,7 @@ private:
 
     void countBlocks()
     {
-        const auto blocks = audio.blocksProcessed - blocksAtPhaseStart;
+        const auto blocks = audio.getBlocksProcessed() - blocksAtPhaseStart;
         (phases[phase].numChannels == 1 ? monoBlocks : stereoBlocks) += blocks;
     }
 
@@ -295,7 +213,8 @@ private:
 TEST (Concurrency, AudioMessageAndHostThreadsShareOnlyWhatTheyMay)
 {
     qv::Processor processor;
-    AudioThread audio (processor);
+    // Blocks of 1 to 70000 samples of the ramp, one after the other.
+    AudioThread audio (processor, { AudioThread::ramp, 70000, true, 0ms });
     HostThread host (processor);
     MessageThreadDriver driver (processor, audio);
 
@@ -306,7 +225,7 @@ TEST (Concurrency, AudioMessageAndHostThreadsShareOnlyWhatTheyMay)
             driver.monoBlocks, driver.stereoBlocks, driver.ticks, driver.samplesChecked, driver.paints,
             host.changes.load(), host.restores.load());
 
-    EXPECT_EQ (audio.blocksChanged, 0) << "the audio left as it came";
+    EXPECT_EQ (audio.getBlocksChanged(), 0) << "the audio left as it came";
     EXPECT_EQ (driver.samplesUnpaired, 0) << "left and right of one instant travel together";
     EXPECT_EQ (driver.samplesOutOfOrder, 0) << "samples arrive in the order they were played";
 

@@ -5,19 +5,16 @@
 // leak detector and in the sanitizer build's leak check.
 
 #include "HostedPlugin.h"
+#include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
-#include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
 {
-using namespace std::chrono_literals;
+using qv::test::AudioThread;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
@@ -31,53 +28,6 @@ std::unique_ptr<qv::HostedPlugin> loadPlugin()
 
     return plugin;
 }
-
-/** A host's audio thread for one instance: blocks of a sine, each output compared with
-    its input, with a pause of a block's length between calls, until destroyed. */
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& p) : processor (p) {}
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-    std::atomic<int> blocksProcessed { 0 }, blocksChanged { 0 };
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> block (2, blockSize), input (2, blockSize);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (running)
-        {
-            for (int i = 0; i < blockSize;
-                 ++i, phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / sampleRate)
-                for (int c = 0; c < 2; ++c)
-                    input.setSample (c, i, 0.5f * (float) std::sin (phase));
-
-            block.makeCopyOf (input, true);
-            processor.processBlock (block, midi);
-
-            for (int c = 0; c < 2; ++c)
-                if (std::memcmp (block.getReadPointer (c), input.getReadPointer (c),
-                                 sizeof (float) * blockSize) != 0)
-                    ++blocksChanged;
-
-            ++blocksProcessed;
-            std::this_thread::sleep_for (10ms);
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread { [this] { run(); } };
-};
 
 TEST (Lifecycle, ThirtyTwoInstancesRunSideBySideEachWithItsOwnState)
 {
@@ -99,14 +49,14 @@ TEST (Lifecycle, ThirtyTwoInstancesRunSideBySideEachWithItsOwnState)
         std::vector<std::unique_ptr<AudioThread>> audio;
 
         for (auto& plugin : plugins)
-            audio.push_back (std::make_unique<AudioThread> (*plugin->getInstance()));
+            audio.push_back (std::make_unique<AudioThread> (*plugin->getInstance(), AudioThread::Options {}));
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
 
         for (size_t i = 0; i < audio.size(); ++i)
         {
-            EXPECT_GT (audio[i]->blocksProcessed, 10) << "instance " << i;
-            EXPECT_EQ (audio[i]->blocksChanged, 0) << "instance " << i;
+            EXPECT_GT (audio[i]->getBlocksProcessed(), 10) << "instance " << i;
+            EXPECT_EQ (audio[i]->getBlocksChanged(), 0) << "instance " << i;
         }
     }
 
@@ -125,7 +75,7 @@ TEST (Lifecycle, EditorOpensAndClosesTwoHundredTimesWhileAudioRuns)
     ASSERT_NE (instance, nullptr) << plugin->getError();
 
     {
-        const AudioThread audio (*instance);
+        const AudioThread audio (*instance, {});
 
         for (int cycle = 0; cycle < 200; ++cycle)
         {
@@ -146,8 +96,8 @@ TEST (Lifecycle, EditorOpensAndClosesTwoHundredTimesWhileAudioRuns)
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        EXPECT_GT (audio.blocksProcessed, 200) << "audio kept running";
-        EXPECT_EQ (audio.blocksChanged, 0);
+        EXPECT_GT (audio.getBlocksProcessed(), 200) << "audio kept running";
+        EXPECT_EQ (audio.getBlocksChanged(), 0);
     }
 
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
