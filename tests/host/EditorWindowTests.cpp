@@ -2,11 +2,8 @@
 // thread keeps calling the processor. Needs a display (the test runs under Xvfb).
 
 #include "HostedPlugin.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
-
-#if QV_HEAP_COUNTER
-#include "HeapCounter.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -97,14 +94,11 @@ TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
         SCOPED_TRACE ("cycle " + juce::String (cycle));
         openResizeAndClose (audio);
         runMessageLoop (300);
-#if QV_HEAP_COUNTER
-        liveBlocksAfterClosing.push_back (qv::test::HeapCounter::liveBlocks());
-#endif
+        liveBlocksAfterClosing.push_back (qv::test::AllocationCounter::liveBlocks());
     }
 
     EXPECT_EQ (audio.getBlocksChanged(), 0) << "the audio left as it came";
 
-#if QV_HEAP_COUNTER
     // The first cycle fills caches (fonts, glyphs, X resources) that stay, and the audio
     // thread and the X connection add some noise to any one cycle; a leaked editor would
     // leave hundreds of blocks behind on every cycle after the first.
@@ -116,6 +110,5 @@ TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
     EXPECT_LT (smallestGrowth, 100) << "heap blocks still allocated after each closing: "
                                     << liveBlocksAfterClosing[0] << ", " << liveBlocksAfterClosing[1] << ", "
                                     << liveBlocksAfterClosing[2] << ", " << liveBlocksAfterClosing[3];
-#endif
 }
 } // namespace

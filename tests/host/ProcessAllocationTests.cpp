@@ -2,9 +2,9 @@
 // interfaces drives the built module as a host's audio thread does, while every
 // heap allocation on that thread is counted.
 
-#include "HeapCounter.h"
 #include "ParameterChanges.h"
 #include "VstModule.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -229,9 +229,9 @@ TEST_P (ProcessCall, AllocatesNothingAfterTheFirstBlocks)
     const auto stateBefore = instance.getState();
     processBlocks (instance, 8);
 
-    const qv::test::HeapCounter allocations;
+    const qv::test::AllocationCounter allocations;
     processBlocks (instance, 400);
-    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (allocations.heapCount(), 0);
 
     if (GetParam().changeParameters)
         EXPECT_NE (instance.getState(), stateBefore) << "the changes never reached the processor";
@@ -241,14 +241,14 @@ INSTANTIATE_TEST_SUITE_P (HostAudioThread, ProcessCall, ::testing::ValuesIn (pro
                           [] (const auto& testParam) { return std::string (testParam.param.name); });
 
 // The counter must reach into the module, or a count of zero would prove nothing.
-TEST (HeapCounterReach, SeesTheAllocationsOfThePlugInItself)
+TEST (AllocationCounterReach, SeesTheAllocationsOfThePlugInItself)
 {
     const qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
     ASSERT_NE (module.getFactory(), nullptr) << module.getError();
 
-    const qv::test::HeapCounter allocations;
+    const qv::test::AllocationCounter allocations;
     auto* component = module.createInstance<Vst::IComponent> (componentClassId);
-    const auto count = allocations.count();
+    const auto count = allocations.heapCount();
 
     ASSERT_NE (component, nullptr);
     component->release();

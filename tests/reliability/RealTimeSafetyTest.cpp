@@ -6,14 +6,72 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using qv::test::AllocationCounter;
 
 namespace
 {
+/** Where the test's own allocations go, so that the optimiser cannot remove them. */
+void* volatile escaped = nullptr;
+
+// The counter must see every kind of allocation, or the counts of zero below would
+// prove nothing; and it must see only the calling thread's.
+TEST (AllocationCounter, SeesNewMallocAndReallocOfItsOwnThread)
+{
+    const auto liveBefore = AllocationCounter::liveBlocks();
+    AllocationCounter allocations;
+
+    auto* object = new int (1);
+    escaped = object;
+    EXPECT_EQ (allocations.count(), 1) << "operator new";
+    EXPECT_EQ (allocations.heapCount(), 1) << "operator new";
+
+    escaped = std::malloc (32);
+    EXPECT_EQ (allocations.count(), 1) << "malloc is not operator new";
+    EXPECT_EQ (allocations.heapCount(), 2) << "malloc";
+
+    escaped = std::realloc (escaped, 1 << 20);
+    EXPECT_EQ (allocations.heapCount(), 3) << "a realloc that grows the block";
+
+    EXPECT_EQ (AllocationCounter::liveBlocks() - liveBefore, 2);
+    std::free (escaped);
+    delete object;
+    EXPECT_EQ (AllocationCounter::liveBlocks() - liveBefore, 0);
+}
+
+TEST (AllocationCounter, IgnoresOtherThreads)
+{
+    std::atomic<bool> go { false }, done { false };
+    std::thread other (
+        [&]
+        {
+            while (!go)
+                std::this_thread::yield();
+
+            escaped = std::malloc (64);
+            std::free (escaped);
+            done = true;
+        });
+
+    {
+        AllocationCounter allocations;
+        go = true;
+
+        while (!done)
+            std::this_thread::yield();
+
+        EXPECT_EQ (allocations.heapCount(), 0);
+    }
+
+    other.join();
+}
+
 const int blockSizes[] { 1, 17, 480, 4800, 65535, 70000 };
 constexpr int longestBlock = 70000;
 
@@ -118,7 +176,7 @@ TEST_P (ProcessBlockPath, AllocatesNothingAtAnyBlockSize)
         path.beforeEachBlock (processor);
         AllocationCounter allocations;
         blocks.process (processor, n);
-        EXPECT_EQ (allocations.count(), 0) << n << " samples";
+        EXPECT_EQ (allocations.heapCount(), 0) << n << " samples";
     }
 }
 
@@ -190,6 +248,8 @@ TEST_P (EditorTick, AllocatesNothingWhileTheSettingsStayAsTheyAre)
     blocks.process (processor, GetParam().samplesWaiting);
     ASSERT_EQ (processor.fifo.getNumReady(), GetParam().samplesWaiting);
 
+    // The tick's own allocations: the FFT engine beneath the analyser may take scratch
+    // memory during a transform (FFTW does at every size, JUCE's own engine at 32768).
     AllocationCounter allocations;
     editor.update (1.0f / 30.0f);
     EXPECT_EQ (allocations.count(), 0);
