@@ -1,5 +1,4 @@
 #include "ProcessorFixture.h"
-#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -268,46 +267,4 @@ TEST (ProcessorLifecycle, PrepareStoresTheRateResetsTheMeterAndEmptiesTheQueue)
     const auto drained = drainQueue (p);
     ASSERT_EQ (drained.left.size(), 10u) << "old ring contents are not visible";
     EXPECT_EQ (drained.left[0], 7.0f);
-}
-
-TEST (ProcessorRealTime, ProcessBlockAllocatesNothing)
-{
-    struct Case
-    {
-        const char* name;
-        juce::AudioChannelSet set;
-        int blockSize;
-        bool fillQueueFirst, resetPending;
-    };
-    const Case cases[] = {
-        { "stereo", juce::AudioChannelSet::stereo(), 512, false, false },
-        { "mono", juce::AudioChannelSet::mono(), 480, false, false },
-        { "queue full", juce::AudioChannelSet::stereo(), 4096, true, false },
-        { "reset pending", juce::AudioChannelSet::stereo(), 512, false, true },
-        { "long block", juce::AudioChannelSet::stereo(), 70000, false, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        Processor p;
-        setLayout (p, c.set);
-        p.prepareToPlay (44100.0, c.blockSize);
-        auto block = numberedBuffer (c.set.size(), c.blockSize);
-        block.applyGain (1.0e-6f);
-        process (p, block);
-
-        if (c.fillQueueFirst)
-            for (int i = 0; i < 20; ++i)
-                process (p, block);
-
-        if (c.resetPending)
-            p.loudness.resetRequested = true;
-
-        AllocationCounter counter;
-
-        for (int i = 0; i < 10; ++i)
-            process (p, block);
-
-        EXPECT_EQ (counter.count(), 0) << c.name;
-    }
 }

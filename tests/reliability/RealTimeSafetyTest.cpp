@@ -72,7 +72,8 @@ TEST (AllocationCounter, IgnoresOtherThreads)
     other.join();
 }
 
-const int blockSizes[] { 1, 17, 480, 4800, 65535, 70000 };
+const int blockSizes[] { 1, 17, 480, 512, 4096, 4800, 65535, 70000 };
+constexpr int callsPerSize = 10;
 constexpr int longestBlock = 70000;
 
 void setLayout (qv::Processor& processor, int numChannels)
@@ -155,6 +156,7 @@ const ProcessPath processPaths[] {
     { "StereoWithAResetPending", 2, prepared, requestAReset },
     { "MonoWithAResetPending", 1, prepared, requestAReset },
     { "StereoAfterPreparingAt44100", 2, prepareAgainAt (44100.0), nothing },
+    { "MonoAfterPreparingAt44100", 1, prepareAgainAt (44100.0), nothing },
     { "MonoAfterPreparingAt192000", 1, prepareAgainAt (192000.0), nothing },
     { "StereoAfterPreparingAt8000", 2, prepareAgainAt (8000.0), nothing },
 };
@@ -171,13 +173,15 @@ TEST_P (ProcessBlockPath, AllocatesNothingAtAnyBlockSize)
     HostBlocks blocks (path.numChannels);
     path.setUp (processor, blocks);
 
+    // A run of calls at each size, as a host makes them one after the other.
     for (const auto n : blockSizes)
-    {
-        path.beforeEachBlock (processor);
-        AllocationCounter allocations;
-        blocks.process (processor, n);
-        EXPECT_EQ (allocations.heapCount(), 0) << n << " samples";
-    }
+        for (int call = 0; call < callsPerSize; ++call)
+        {
+            path.beforeEachBlock (processor);
+            AllocationCounter allocations;
+            blocks.process (processor, n);
+            EXPECT_EQ (allocations.heapCount(), 0) << n << " samples, call " << call;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (RealTime, ProcessBlockPath, ::testing::ValuesIn (processPaths),
