@@ -33,13 +33,8 @@ cmake -S . -B build/asan "${clang[@]}" -DQV_SANITIZE=address -DQV_FUZZ_SECONDS="
 cmake --build build/asan -j "$jobs"
 
 stage "Unit, host-level and reliability tests and fuzzing, sanitized"
-# EditorWindow deletes the editor's window in JUCE's VST3 hosting right after resizing
-# it, while the host-side embedding window (XEmbedComponent) still has calls queued
-# with its own raw address: a use-after-free in the test host, which under
-# AddressSanitizer's allocator crashes. It runs in the release stage; here the
-# lifecycle test opens and closes the editor, hiding the window before deleting it.
 report="$PWD/build/asan/tests.xml"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^EditorWindow$' \
+ctest --test-dir build/asan --output-on-failure -j "$jobs" \
     --output-junit "$report" --test-output-size-passed 10000000
 
 # JUCE's leak detector only prints; the output of every test is searched for it.

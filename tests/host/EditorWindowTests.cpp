@@ -79,6 +79,12 @@ protected:
         }
 
         EXPECT_GT (audio.getBlocksProcessed(), blocksBefore) << "audio ran while the editor was open";
+
+        // Closed as a host closes a window: hidden first, and deleted once the window's
+        // pending events are handled. JUCE's host-side embedding window answers some of
+        // them with calls that it queues with its own raw address, which must not outlive it.
+        editor->setVisible (false);
+        runMessageLoop (50);
     }
 
     qv::HostedPlugin plugin { juce::File (QV_BUNDLE_PATH), 48000.0, 480 };
