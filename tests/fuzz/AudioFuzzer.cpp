@@ -22,6 +22,7 @@
 //   6 activation as the first byte: layout and sample rate, while no audio runs
 //   7 snapshot   the analyser's settings taken from the processor again
 
+#include "FuzzTarget.h"
 #include "analysis/Analyser.h"
 #include "analysis/Meters.h"
 #include "processor/Processor.h"
@@ -29,11 +30,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+using qv::fuzz::check;
 
 namespace
 {
@@ -60,15 +61,6 @@ const double sampleRates[] { 8000.0,  11025.0,  22050.0,  32000.0,  44100.0,  48
 // Bounds on the work of one input, so that every run stays short.
 constexpr int maxSamplesPerInput = 600000;
 constexpr int maxDrainsPerInput = 32;
-
-void check (bool condition, const char* what)
-{
-    if (!condition)
-    {
-        fprintf (stderr, "audio fuzzer: %s\n", what);
-        std::abort();
-    }
-}
 
 /** The input, read from its start; past its end every byte reads as 0. */
 class Reader
@@ -234,15 +226,8 @@ struct Analysis
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void qv::fuzz::testOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // JUCE (the parameter state needs its message manager) is started and shut down
-    // with every input: nothing of one input reaches the next, and nothing of JUCE is
-    // left for its leak detector when the fuzzer exits.
-    const juce::ScopedJuceInitialiser_GUI initialiser;
-
     Reader in (data, size);
     qv::Processor processor;
     activate (processor, in.byte());
@@ -295,5 +280,4 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     processor.loudness.getIntegrated(); // as the meter panel reads it
-    return 0;
 }

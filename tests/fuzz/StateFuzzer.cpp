@@ -8,13 +8,16 @@
 //   JUCE's parser takes it, its value tree keeps both values, the parameter takes
 //   the first and a save writes the last.
 
+#include "FuzzTarget.h"
 #include "processor/Processor.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+using qv::fuzz::check;
 
 namespace
 {
@@ -51,15 +54,6 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-void check (bool condition, const char* what)
-{
-    if (!condition)
-    {
-        fprintf (stderr, "state fuzzer: %s\n", what);
-        std::abort();
-    }
-}
-
 /** A parameter value the host could have set: a whole step of the parameter's range. */
 bool isOneOfItsSteps (const juce::RangedAudioParameter& parameter, float raw)
 {
@@ -68,17 +62,10 @@ bool isOneOfItsSteps (const juce::RangedAudioParameter& parameter, float raw)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void qv::fuzz::testOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // JUCE (the parameter state needs its message manager) is started and shut down
-    // with every input: nothing of one input reaches the next, and nothing of JUCE is
-    // left for its leak detector when the fuzzer exits.
-    const juce::ScopedJuceInitialiser_GUI initialiser;
-
     if (size > (std::size_t) std::numeric_limits<int>::max())
-        return 0;
+        return;
 
     qv::Processor processor;
     const auto defaults = rawValues (processor);
@@ -105,6 +92,4 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (rawValues (reopened) != restored)
         check (repeatsAnAttribute (*juce::AudioProcessor::getXmlFromBinary (data, (int) size)),
                "the saved state restores other values");
-
-    return 0;
 }
