@@ -251,4 +251,76 @@ TEST (Look, ComboBoxPictureIgnoresThePress)
             ASSERT_EQ (up.getPixelAt (x, y), away.getPixelAt (x, y)) << x << ", " << y;
         }
 }
+
+// The pointer over a combo box in a window of its own: the X server moves the real
+// pointer, which isMouseOver reads back, and the window's peer takes the motion as
+// the window system delivers it, so that the framework itself finds the component
+// under the mouse. The window needs a display (this suite runs under Xvfb).
+class LookUnderTheMouse : public ::testing::Test
+{
+protected:
+    LookUnderTheMouse()
+    {
+        box.setLookAndFeel (&look);
+        box.addItem ("Mid/Side", 1);
+        box.setSelectedId (1, juce::dontSendNotification);
+        box.setBounds (100, 80, 153, 20);
+
+        window.setBounds (200, 200, 400, 200);
+        window.addAndMakeVisible (box);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~LookUnderTheMouse() override { box.setLookAndFeel (nullptr); }
+
+    /** Moves the pointer to a point of the box and returns the component under it. */
+    juce::Component* pointAt (juce::Point<int> inBox)
+    {
+        auto* peer = window.getPeer();
+        const auto onScreen = box.localPointToGlobal (inBox);
+        juce::Desktop::setMousePosition (onScreen);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (onScreen.toFloat()), {},
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    }
+
+    Editor::Look look;
+    juce::ComboBox box;
+    juce::Component window;
+};
+
+TEST_F (LookUnderTheMouse, ComboBoxOutlineTurnsAmberOverTheBoxAndOverItsTextLabel)
+{
+    auto* label = box.getChildComponent (0);
+    ASSERT_NE (dynamic_cast<juce::Label*> (label), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> pointer; // in the box's coordinates
+        juce::Component* underTheMouse;
+        juce::Colour outline;
+    };
+
+    const Case cases[] {
+        { "over the text label", { 40, 10 }, label, palette::amber.withAlpha (0.6f) },
+        { "over the chevron, clear of the label", { 145, 10 }, &box, palette::amber.withAlpha (0.6f) },
+        { "beside the box", { -40, 10 }, &window, palette::outline.brighter (0.2f) },
+    };
+
+    const auto halfFill = transparent.overlaidWith (palette::surface.withMultipliedAlpha (0.5f));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (pointAt (c.pointer), c.underTheMouse);
+
+        const auto picture = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (near (picture.getPixelAt (0, 10), over (halfFill, c.outline), 3));
+        EXPECT_TRUE (near (picture.getPixelAt (60, 0), over (halfFill, c.outline), 3));
+    }
+}
 } // namespace
