@@ -68,8 +68,11 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
 
 # 2. When restoring a state, the VST3 client trusts the size field of its own
 #    private block at the end of the state: a damaged size makes it read far
-#    outside the state and crash the host. A size that does not fit now makes
-#    the whole state ignored, like any other damaged state.
+#    outside the state and crash the host. It also reads the block as a value
+#    tree, which recurses once per level of nesting, five bytes a level, so a
+#    large block can overflow the stack. A size that does not fit, or that is
+#    larger than 1024 bytes (the block holds one bypass flag, about 40 bytes),
+#    now makes the whole state ignored, like any other damaged state.
 qv_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);"
-    "if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64) || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64)) return; // mended\n                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
+    "if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64) || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64) || privateDataSize > 1024) return; // mended\n                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")

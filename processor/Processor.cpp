@@ -4,6 +4,31 @@
 
 namespace qv
 {
+namespace
+{
+/** Whether JUCE's XML parser can safely read a state's text. It reads past the
+    end of text that is not valid UTF-8, and it (like the tree made from its
+    result) recurses once per level of nesting, so text nested a few thousand
+    deep overflows the stack. A saved state is a root and one element per
+    parameter; text with more than a thousand elements is no state of ours. */
+bool isReadableStateText (const char* text, int length)
+{
+    constexpr int maxElements = 1024;
+
+    if (!juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+
+    int elements = 0;
+
+    for (int i = 0; i + 1 < length; ++i)
+        if (text[i] == '<' && text[i + 1] != '/' && text[i + 1] != '?' && text[i + 1] != '!' &&
+            ++elements > maxElements)
+            return false;
+
+    return true;
+}
+} // namespace
+
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -111,15 +136,14 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's XML parser reads past the end of text that is not valid UTF-8: such a block is
-    // damaged. Only the text is checked; the bytes behind it are ignored, as on restoring.
+    // Only the text is checked; the bytes behind it are ignored, as on restoring.
     if (sizeInBytes > 8)
     {
         const auto* bytes = static_cast<const char*> (data);
         const auto textLength =
             std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
 
-        if (textLength > 0 && !juce::CharPointer_UTF8::isValidString (bytes + 8, textLength))
+        if (textLength > 0 && !isReadableStateText (bytes + 8, textLength))
             return;
     }
 

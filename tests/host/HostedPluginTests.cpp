@@ -333,6 +333,27 @@ juce::MemoryBlock randomBytes (juce::Random& random, int size)
     return block;
 }
 
+/** The component state with JUCE's private block replaced by a value tree nested
+    `depth` levels deep, five bytes a level: read naively, it overflows the stack. */
+juce::MemoryBlock withDeepPrivateBlock (const juce::MemoryBlock& component, size_t privateSizeOffset,
+                                        int depth)
+{
+    juce::uint64 privateSize = 0;
+    std::memcpy (&privateSize, static_cast<const char*> (component.getData()) + privateSizeOffset, 8);
+
+    juce::MemoryOutputStream out;
+    out.write (component.getData(), privateSizeOffset - (size_t) privateSize);
+
+    juce::MemoryOutputStream tree;
+    for (int level = 0; level < depth; ++level)
+        tree.write (level + 1 < depth ? "a\0\0\1\1" : "a\0\0\0", level + 1 < depth ? 5 : 4);
+
+    out << tree.getMemoryBlock();
+    out.writeInt64 ((juce::int64) tree.getDataSize());
+    out.write ("JUCEPrivateData", std::strlen ("JUCEPrivateData"));
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock patched (juce::MemoryBlock block, size_t offset, const void* bytes, size_t size)
 {
     block.copyFrom (bytes, (int) offset, size);
@@ -389,6 +410,7 @@ TEST_F (HostedPlugin, IgnoresDamagedOrRandomStateWithoutCrashing)
         { "text cut short", juce::MemoryBlock (component.getData(), 8 + xmlLength / 2) },
         { "other root tag", replacedBytes (component, "Quillscope", "Quillmere1") },
         { "private block size out of range", patched (component, privateSizeOffset, &hugePrivateSize, 8) },
+        { "private block nested 200000 deep", withDeepPrivateBlock (component, privateSizeOffset, 200000) },
         { "random", randomBytes (random, 4096) },
     };
 

@@ -122,6 +122,10 @@ TEST (State, DamagedBlocksChangeNothing)
         { "cut-short text", cutShort },
         { "other root", block ("<Analyser><PARAM id=\"qvMode\" value=\"2.0\"/></Analyser>") },
         { "not xml", block ("qvMode=2") },
+        // Well-formed, but read naively it recurses deep enough to overflow the stack.
+        { "nested 100000 deep", block ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/>" +
+                                       juce::String::repeatedString ("<a>", 100000) +
+                                       juce::String::repeatedString ("</a>", 100000) + "</Quillscope>") },
     };
 
     for (const auto& c : cases)
@@ -153,6 +157,10 @@ TEST (State, RestoreRulesOfTheTree)
         { "root without children keeps everything", "<Quillscope/>", 2.0f, 2.0f },
         { "unnamed parameters keep their values",
           "<Quillscope><PARAM id=\"qvRange\" value=\"0.0\"/></Quillscope>", 2.0f, 0.0f },
+        { "a thousand unknown elements are passed over",
+          "<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/>" + juce::String::repeatedString ("<x/>", 1000) +
+              "</Quillscope>",
+          1.0f, 2.0f },
     };
 
     for (const auto& c : cases)
