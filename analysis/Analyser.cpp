@@ -113,6 +113,14 @@ void bandMeans (const std::vector<double>& power, const Analyser::PointBand* ban
     }
 }
 
+/** A bin position limited to lowest..highest, NaN taken as lowest. At a sample
+    rate of 0 the positions are infinite or NaN, and none may become an integer
+    out of range; within the limits the position is unchanged. */
+double clampedBinPosition (double position, double lowest, int highest) noexcept
+{
+    return position >= lowest ? std::min (position, (double) highest) : lowest;
+}
+
 /** juce::dsp::FFT opens the FFTW library for each engine it builds and closes it
     with the last one, and every unload throws FFTW's planner memory away. Held
     open for the module's lifetime, one planner serves every engine. Where the
@@ -331,12 +339,12 @@ Analyser::PointBand Analyser::pointBand (const Processor::Settings& settings, in
     {
         const auto x = band.frequency / binHz;
         band.interpolated = true;
-        band.binPosition = x < 0.0 ? 0.0 : std::min (x, (double) highestBin);
+        band.binPosition = clampedBinPosition (x, 0.0, highestBin);
         return band;
     }
 
-    band.firstBin = std::max ((int) std::ceil (binLo), 0);
-    band.lastBin = std::min ((int) std::floor (binHi), highestBin);
+    band.firstBin = (int) clampedBinPosition (std::ceil (binLo), 0.0, highestBin + 1);
+    band.lastBin = (int) clampedBinPosition (std::floor (binHi), -1.0, highestBin);
     return band;
 }
 

@@ -1,6 +1,8 @@
 #include "processor/Processor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv
 {
@@ -64,8 +66,12 @@ std::int32_t toBinIndex (double position, double highest) noexcept
 
 void Processor::Loudness::prepare (double fs)
 {
-    const auto samples = std::lround (fs * 0.1);
-    blockSize = samples < 1 ? 1 : static_cast<std::int32_t> (samples);
+    // Limited in double first, so that no rate a host could send (NaN, or one of
+    // 10^12 Hz) gives a block size out of the integer's range.
+    const auto samples = fs * 0.1;
+    blockSize = samples >= 1.0 ? static_cast<std::int32_t> (std::lround (
+                                     std::min (samples, (double) std::numeric_limits<std::int32_t>::max())))
+                               : 1;
 
     {
         const auto K = std::tan (5284.078578647628 / fs);

@@ -240,6 +240,27 @@ std::function<void (Rig&)> atTheRate (double rate)
     };
 }
 
+/** A rate no host should send. The audio still leaves as it came, the editor still
+    ticks and paints, and no value is converted to an integer out of range (the
+    sanitizer stage halts on that); back at 48000 Hz everything recovers. */
+std::function<void (Rig&)> atAHostRateOf (double badRate)
+{
+    return [badRate] (Rig& rig)
+    {
+        rig.processor.prepareToPlay (badRate, 480);
+
+        for (int block = 0; block < 20; ++block)
+        {
+            rig.processOneBlock (480, rig.sine(), 480 * block);
+            rig.tick();
+        }
+
+        rig.paint();
+        EXPECT_EQ (rig.processor.fifo.getNumReady(), 0);
+        rig.prepare (48000.0);
+    };
+}
+
 /** A non-finite sample on the left channel: the loudness meter's filters keep it until
     a Reset, and the left channel's mean square keeps it for the editor's life. */
 std::function<void (Rig&)> aLeftSampleOf (float value)
@@ -292,6 +313,10 @@ const BadInput badInputs[] {
     { "SampleRate44100", atTheRate (44100.0) },
     { "SampleRate192000", atTheRate (192000.0) },
     { "SampleRate384000", atTheRate (384000.0) },
+    { "HostRate0", atAHostRateOf (0.0) },
+    { "HostRateNegative", atAHostRateOf (-48000.0) },
+    { "HostRateNaN", atAHostRateOf (std::numeric_limits<double>::quiet_NaN()) },
+    { "HostRate1e12", atAHostRateOf (1.0e12) },
     { "RepeatedPrepareToPlay",
       [] (Rig& rig)
       {
