@@ -124,15 +124,14 @@ double clampedBinPosition (double position, double lowest, int highest) noexcept
 /** juce::dsp::FFT opens the FFTW library for each engine it builds and closes it
     with the last one, and every unload throws FFTW's planner memory away. Held
     open for the module's lifetime, one planner serves every engine. Where the
-    library is missing this does nothing and JUCE's own engine is used. */
+    library is missing this does nothing and JUCE's own engine is used. The
+    Windows module never uses FFTW (see the root CMakeLists.txt). */
 void keepFftLibraryLoaded()
 {
-#if JUCE_WINDOWS
-    static const juce::DynamicLibrary library ("libfftw3f.dll");
-#else
+#if !JUCE_WINDOWS
     static const juce::DynamicLibrary library ("libfftw3f.so");
-#endif
     juce::ignoreUnused (library);
+#endif
 }
 } // namespace
 
