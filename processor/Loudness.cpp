@@ -208,7 +208,7 @@ float Processor::Loudness::getIntegrated() const noexcept
     if (N == 0 || !(E / static_cast<double> (N) > 0.0))
         return minusInfinity;
 
-    const auto L0 = 10.0 * std::log10 (E / static_cast<double> (N)) - 0.691;
+    const auto L0 = loudnessOf (E / static_cast<double> (N));
 
     // An infinite L0 puts the gate above every bin (start 800): no reading.
     const auto start = toBinIndex (std::ceil (((L0 - 10.0) + 70.0) * 10.0 - 1e-9), numBins);
@@ -228,7 +228,6 @@ float Processor::Loudness::getIntegrated() const noexcept
     if (Ng == 0)
         return minusInfinity;
 
-    const auto mean = Eg / static_cast<double> (Ng);
-    return mean > 0.0 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : minusInfinity;
+    return static_cast<float> (loudnessOf (Eg / static_cast<double> (Ng)));
 }
 } // namespace qv

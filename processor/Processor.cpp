@@ -49,6 +49,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate.exchange (newSampleRate);
     loudness.prepare (newSampleRate);
+
+    // An editor may be reading the queue; VST3 hosts activate a plug-in on the
+    // message thread, the editor's own, so the reset never overlaps a read.
     fifo.reset();
 }
 
@@ -74,18 +77,14 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (n, start1, size1, start2, size2);
 
-    if (size1 > 0)
+    const auto copyRegion = [this, left, right] (int source, int size, int start)
     {
-        std::copy (left, left + size1, fifoLeft.begin() + start1);
-        std::copy (right, right + size1, fifoRight.begin() + start1);
-    }
+        std::copy_n (left + source, size, fifoLeft.begin() + start);
+        std::copy_n (right + source, size, fifoRight.begin() + start);
+    };
 
-    if (size2 > 0)
-    {
-        std::copy (left + size1, left + size1 + size2, fifoLeft.begin() + start2);
-        std::copy (right + size1, right + size1 + size2, fifoRight.begin() + start2);
-    }
-
+    copyRegion (0, size1, start1);
+    copyRegion (size1, size2, start2);
     fifo.finishedWrite (size1 + size2);
 
     loudness.process (left, ins > 1 ? right : nullptr, n);
