@@ -66,11 +66,13 @@ float ballistics (float previous, double bandPowerNow, float alpha, float beta) 
     return (float) ((double) beta * bandPowerNow + (double) (previous * alpha));
 }
 
-/** The displayed level of a smoothed power, tilted by the slope about 1 kHz. */
+/** The displayed level of a smoothed power, floored at 1e-20, tilted by the slope
+    about 1 kHz. The floor comes first in the maximum so that a NaN power (a NaN
+    sample in the frame) also lies on it. */
 float tiltedLevelDb (float octavesFromKilohertz, float smoothedPower, float slopeDbPerOctave) noexcept
 {
     const auto tilt = octavesFromKilohertz * slopeDbPerOctave;
-    return tilt + 10.0f * std::log10 (std::max (smoothedPower, 1.0e-20f));
+    return tilt + 10.0f * std::log10 (std::max (1.0e-20f, smoothedPower));
 }
 
 /** The number of neighbouring band means that bandMeans sums side by side. */

@@ -109,12 +109,12 @@ TEST (AnalyserRingWrite, WrapsAtTheEndOfTheRing)
 {
     Analyser analyser;
     analyser.writePos = 32766;
-    const std::vector<float> left{ 1, 2, 3, 4, 5 };
-    const std::vector<float> right{ -1, -2, -3, -4, -5 };
+    const std::vector<float> left { 1, 2, 3, 4, 5 };
+    const std::vector<float> right { -1, -2, -3, -4, -5 };
 
     write (analyser, left, right);
 
-    const int positions[]{ 32766, 32767, 0, 1, 2 };
+    const int positions[] { 32766, 32767, 0, 1, 2 };
 
     for (size_t i = 0; i < 5; ++i)
     {
@@ -216,10 +216,10 @@ TEST_P (AnalyserWindow, IsAPeriodicHannWindowOfTheClampedSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (Orders, AnalyserWindow,
-                          testing::Values (WindowCase{ 9, 1024 }, WindowCase{ 10, 1024 },
-                                           WindowCase{ 11, 2048 }, WindowCase{ 12, 4096 },
-                                           WindowCase{ 13, 8192 }, WindowCase{ 14, 16384 },
-                                           WindowCase{ 15, 32768 }, WindowCase{ 16, 32768 }));
+                          testing::Values (WindowCase { 9, 1024 }, WindowCase { 10, 1024 },
+                                           WindowCase { 11, 2048 }, WindowCase { 12, 4096 },
+                                           WindowCase { 13, 8192 }, WindowCase { 14, 16384 },
+                                           WindowCase { 15, 32768 }, WindowCase { 16, 32768 }));
 
 //==============================================================================
 // prepare and the resets, after a few frames of a signal
@@ -377,9 +377,9 @@ TEST_P (AnalyserBinCentredSine, ReadsUnitPowerAtItsBinAndAQuarterBeside)
 }
 
 INSTANTIATE_TEST_SUITE_P (BinsAndPhases, AnalyserBinCentredSine,
-                          testing::Values (SineCase{ 2, 0.0 }, SineCase{ 100, 0.0 }, SineCase{ 100, 0.7 },
-                                           SineCase{ 100, 1.5707963 }, SineCase{ 1000, 2.5 },
-                                           SineCase{ 4000, 4.0 }));
+                          testing::Values (SineCase { 2, 0.0 }, SineCase { 100, 0.0 }, SineCase { 100, 0.7 },
+                                           SineCase { 100, 1.5707963 }, SineCase { 1000, 2.5 },
+                                           SineCase { 4000, 4.0 }));
 
 TEST (AnalyserPower, ConstantReadsFourAtBinZero)
 {
@@ -527,9 +527,9 @@ TEST_P (AnalyserBallistics, SilenceAfterASignalDecaysByAlphaPerTick)
 }
 
 INSTANTIATE_TEST_SUITE_P (Speeds, AnalyserBallistics,
-                          testing::Values (SpeedCase{ 80.0f, 0.6592f }, SpeedCase{ 300.0f, 0.8948f },
-                                           SpeedCase{ 1000.0f, 0.9672f }, SpeedCase{ 3000.0f, 0.9890f },
-                                           SpeedCase{ 0.0f, 0.0f }, SpeedCase{ -5.0f, 0.0f }));
+                          testing::Values (SpeedCase { 80.0f, 0.6592f }, SpeedCase { 300.0f, 0.8948f },
+                                           SpeedCase { 1000.0f, 0.9672f }, SpeedCase { 3000.0f, 0.9890f },
+                                           SpeedCase { 0.0f, 0.0f }, SpeedCase { -5.0f, 0.0f }));
 
 TEST (AnalyserBallisticsReset, FirstFrameAfterResetStoresTheBandPowerAndTheSecondBlends)
 {
@@ -662,20 +662,20 @@ INSTANTIATE_TEST_SUITE_P (
     Bands, AnalyserBandRead,
     testing::Values (
         // point 0 interpolates at 3.41333: 0.58667 x bin 3 + 0.41333 x bin 4
-        BandReadCase{ 0.0f, 3, 0, 0.58667 + 0.41333 * 0.25 },
-        BandReadCase{ 0.0f, 4, 0, 0.58667 * 0.25 + 0.41333 },
-        BandReadCase{ 1.0f / 3.0f, 3, 0, 0.58667 + 0.41333 * 0.25 },
-        BandReadCase{ 1.0f / 12.0f, 4, 0, 0.58667 * 0.25 + 0.41333 },
+        BandReadCase { 0.0f, 3, 0, 0.58667 + 0.41333 * 0.25 },
+        BandReadCase { 0.0f, 4, 0, 0.58667 * 0.25 + 0.41333 },
+        BandReadCase { 1.0f / 3.0f, 3, 0, 0.58667 + 0.41333 * 0.25 },
+        BandReadCase { 1.0f / 12.0f, 4, 0, 0.58667 * 0.25 + 0.41333 },
         // 1/6 octave: point 52 averages bin 9 alone, point 379 bins 3222 to 3616
-        BandReadCase{ sixth, 9, 52, 1.0 }, BandReadCase{ sixth, 3222, lastPoint, 1.25 / 395.0 },
-        BandReadCase{ sixth, 3616, lastPoint, 1.25 / 395.0 },
-        BandReadCase{ sixth, 3221, lastPoint, 0.25 / 395.0 },
-        BandReadCase{ sixth, 3617, lastPoint, 0.25 / 395.0 },
+        BandReadCase { sixth, 9, 52, 1.0 }, BandReadCase { sixth, 3222, lastPoint, 1.25 / 395.0 },
+        BandReadCase { sixth, 3616, lastPoint, 1.25 / 395.0 },
+        BandReadCase { sixth, 3221, lastPoint, 0.25 / 395.0 },
+        BandReadCase { sixth, 3617, lastPoint, 0.25 / 395.0 },
         // Off: point 153 takes the larger of bins 55 and 56, point 379 of bins 3383 to 3444
-        BandReadCase{ 0.0f, 55, 153, 1.0 }, BandReadCase{ 0.0f, 56, 153, 1.0 },
-        BandReadCase{ 0.0f, 54, 153, 0.25 }, BandReadCase{ 0.0f, 57, 153, 0.25 },
-        BandReadCase{ 0.0f, 3383, lastPoint, 1.0 }, BandReadCase{ 0.0f, 3444, lastPoint, 1.0 },
-        BandReadCase{ 0.0f, 3382, lastPoint, 0.25 }, BandReadCase{ 0.0f, 3445, lastPoint, 0.25 }));
+        BandReadCase { 0.0f, 55, 153, 1.0 }, BandReadCase { 0.0f, 56, 153, 1.0 },
+        BandReadCase { 0.0f, 54, 153, 0.25 }, BandReadCase { 0.0f, 57, 153, 0.25 },
+        BandReadCase { 0.0f, 3383, lastPoint, 1.0 }, BandReadCase { 0.0f, 3444, lastPoint, 1.0 },
+        BandReadCase { 0.0f, 3382, lastPoint, 0.25 }, BandReadCase { 0.0f, 3445, lastPoint, 0.25 }));
 
 //==============================================================================
 // Frames: allocation and bad input
@@ -712,8 +712,8 @@ TEST_P (AnalyserSteadyFrame, AllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (OrdersAndModes, AnalyserSteadyFrame,
-                          testing::Values (FrameCase{ 11, 0 }, FrameCase{ 13, 0 }, FrameCase{ 13, 1 },
-                                           FrameCase{ 13, 2 }, FrameCase{ 14, 2 }));
+                          testing::Values (FrameCase { 11, 0 }, FrameCase { 13, 0 }, FrameCase { 13, 1 },
+                                           FrameCase { 13, 2 }, FrameCase { 14, 2 }));
 
 TEST (AnalyserBadInput, NaNSampleSpoilsTheCurvesOnlyWhileItIsInTheFrame)
 {
@@ -723,7 +723,15 @@ TEST (AnalyserBadInput, NaNSampleSpoilsTheCurvesOnlyWhileItIsInTheFrame)
     write (analyser, signal);
 
     for (auto mode : { 0, 1, 2 })
+    {
         analyser.process (withMode (mode), displayPoints, tickSeconds);
+
+        // While the NaN is in the frame, a NaN power lies on the floor: every level is a number.
+        for (size_t c = 0; c < (size_t) analyser.numCurves; ++c)
+            for (size_t i = 0; i < (size_t) displayPoints; ++i)
+                ASSERT_FALSE (std::isnan (analyser.curves[c].levelDb[i]))
+                    << "mode " << mode << " point " << i;
+    }
 
     write (analyser, binSine (100, defaultN));
     analyser.process (withMode (2), displayPoints, tickSeconds);
