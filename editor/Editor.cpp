@@ -203,7 +203,7 @@ void Editor::update (float elapsedSeconds)
         heldPeakDb[channel] = std::max (heldPeakDb[channel], meters.peakDb[channel]);
 
     if (!frozen)
-        analyser.process (settings, std::max (64, graph.getWidth() / 2), elapsedSeconds);
+        analyser.process (settings, pointsAcross (graph.getWidth()), elapsedSeconds);
 
     graph.repaint();
     meterPanel.repaint();
@@ -271,18 +271,27 @@ void Editor::paint (juce::Graphics& g)
     g.drawText (sampleRateAndFftSize(), footerText, juce::Justification::centredRight, true);
 }
 
+int Editor::pointsAcross (int width) noexcept
+{
+    return std::max (64, width / 2);
+}
+
+double Editor::frequencyAt (const Processor::Settings& snapshot, double fraction) noexcept
+{
+    const auto minFrequency = static_cast<double> (snapshot.minFrequency);
+    const auto maxFrequency = static_cast<double> (snapshot.maxFrequency);
+    return minFrequency * std::pow (maxFrequency / minFrequency, fraction);
+}
+
 juce::String Editor::hoverReadOut() const
 {
-    // The analyser computes max (64, w / 2) points across the display; the read-out maps the hover x
-    // onto the same logarithmic axis, without snapping to a point and without clamping.
+    // The read-out maps the hover x onto the analyser's logarithmic axis of points, without
+    // snapping to a point and without clamping.
     const auto w = graph.getWidth();
-    const auto intervals = std::max (64, w / 2) - 1;
+    const auto intervals = pointsAcross (w) - 1;
     const auto t =
         graph.hoverPosition.x / std::max (static_cast<float> (w), 1.0f) * static_cast<float> (intervals);
-    const auto minFrequency = static_cast<double> (settings.minFrequency);
-    const auto maxFrequency = static_cast<double> (settings.maxFrequency);
-    const auto hz = minFrequency * std::pow (maxFrequency / minFrequency,
-                                             static_cast<double> (t) / static_cast<double> (intervals));
+    const auto hz = frequencyAt (settings, static_cast<double> (t) / static_cast<double> (intervals));
 
     return frequencyText (hz) + "   " + noteName (hz);
 }

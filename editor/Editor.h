@@ -28,8 +28,8 @@ public:
                                    bool highlighted, bool down) override;
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
         juce::Font getPopupMenuFont() override;
-        void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                           int buttonW, int buttonH, juce::ComboBox&) override;
+        void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX,
+                           int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
         juce::Font getComboBoxFont (juce::ComboBox&) override;
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
@@ -112,6 +112,12 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** The number of display points the analyser computes across a graph width px wide. */
+    static int pointsAcross (int width) noexcept;
+
+    /** The frequency at fraction (0 to 1) of the settings' logarithmic frequency axis. */
+    static double frequencyAt (const Processor::Settings& settings, double fraction) noexcept;
 
     /** The footer's read-out of frequency and note under the graph's hover position. */
     juce::String hoverReadOut() const;

@@ -10,23 +10,22 @@ namespace qv
 {
 namespace
 {
-const juce::Colour backgroundTopColour{ 0xff0c1318 };
-const juce::Colour backgroundBottomColour{ 0xff090e12 };
+const juce::Colour backgroundTopColour { 0xff0c1318 };
+const juce::Colour backgroundBottomColour { 0xff090e12 };
 
-/** lo when v is below lo, otherwise hi when v is above hi or not a number (a level
-    spoilt by a NaN sample lies on the floor), otherwise v. Unlike juce::jlimit it
-    accepts lo above hi, which a very short display can give. */
+/** lo when v is below lo, otherwise hi when v is above hi, otherwise v. Unlike
+    juce::jlimit it accepts lo above hi, which a very short display can give. */
 float limit (float v, float lo, float hi) noexcept
 {
     if (v < lo)
         return lo;
-    return v > hi || std::isnan (v) ? hi : v;
+    return v > hi ? hi : v;
 }
 
 /** The level span of the display in dB, read from "qvRange" at every call. */
 float readRangeDb (const Processor& processor)
 {
-    constexpr float rangesDb[]{ 60.0f, 90.0f, 120.0f };
+    constexpr float rangesDb[] { 60.0f, 90.0f, 120.0f };
     const auto index = static_cast<int> (processor.apvts.getRawParameterValue ("qvRange")->load());
     return rangesDb[juce::jlimit (0, 2, index)];
 }
@@ -201,7 +200,7 @@ void Editor::Graph::paint (juce::Graphics& g)
     if (numCurves == 2)
     {
         const bool midSide = owner.settings.mode == 1;
-        const juce::String names[]{ midSide ? "Mid" : "Left", midSide ? "Side" : "Right" };
+        const juce::String names[] { midSide ? "Mid" : "Left", midSide ? "Side" : "Right" };
         g.setFont (makeFont (11.0f, true));
         for (int j = 0; j < 2; ++j)
         {
@@ -223,7 +222,7 @@ void Editor::Graph::paint (juce::Graphics& g)
     const auto index = juce::jlimit (
         0, lastPoint, juce::roundToInt (hoverPosition.x / width * static_cast<float> (lastPoint)));
     const auto hz =
-        minHz * std::pow (maxHz / minHz, static_cast<double> (index) / static_cast<double> (lastPoint));
+        frequencyAt (owner.settings, static_cast<double> (index) / static_cast<double> (lastPoint));
     const auto level = levels[static_cast<size_t> (index)];
     const auto xp = static_cast<float> (index) / static_cast<float> (lastPoint) * width;
     const auto yp = limit (levelToY (level), levelToY (0.0f), floorY);
