@@ -1,6 +1,6 @@
+#include "EditorHarness.h"
 #include "GraphAndMeterPanelPictures.h"
 
-#include "editor/Editor.h"
 #include "editor/Palette.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +29,13 @@ int mintness (juce::Colour c)
 }
 
 /** A display 760 x 440 px, as at the editor's default size, in an editor over a real processor. */
-class GraphPicture : public testing::Test
+class GraphPicture : public testing::Test, protected qv::test::EditorHarness
 {
 protected:
     void SetUp() override
     {
         graph.setSize (graphWidth, graphHeight);
         editor.peakHoldButton.setToggleState (false, juce::dontSendNotification);
-    }
-
-    void setRange (int index)
-    {
-        auto* range = processor.apvts.getParameter ("qvRange");
-        range->setValueNotifyingHost (range->convertTo0to1 (static_cast<float> (index)));
     }
 
     /** Audio has arrived and the last frame gave these curves. */
@@ -66,8 +60,6 @@ protected:
     /** The ground under a text in row y: the display's background left of every line. */
     static juce::Colour groundAt (const juce::Image& image, int y) { return image.getPixelAt (2, y); }
 
-    qv::Processor processor;
-    qv::Editor editor{ processor };
     qv::Editor::Graph& graph = editor.graph;
 };
 
@@ -95,7 +87,7 @@ TEST_F (GraphPicture, MapsLevelLinearlyOverTheRangeReadAtEveryCall)
     };
     for (const auto& c : cases)
     {
-        setRange (c.rangeIndex);
+        setParameter ("qvRange", c.rangeIndex);
         EXPECT_NEAR (graph.levelToY (c.levelDb), c.y, 1e-3f) << c.rangeIndex << " " << c.levelDb;
     }
 }
@@ -115,7 +107,7 @@ class GraphLevelGrid : public GraphPicture, public testing::WithParamInterface<L
 TEST_P (GraphLevelGrid, DrawsOneLabelledRowPerStep)
 {
     const auto& grid = GetParam();
-    setRange (grid.rangeIndex);
+    setParameter ("qvRange", grid.rangeIndex);
     const auto image = picture();
     constexpr int column = 310; // clear of every frequency line
 

@@ -1,6 +1,6 @@
+#include "EditorHarness.h"
 #include "GraphAndMeterPanelPictures.h"
 
-#include "editor/Editor.h"
 #include "editor/Palette.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 const juce::Colour trough{ 0xff0a1014 };
 
 /** The panel 196 x 440 px, as at the editor's default size, in an editor over a real processor. */
-class MeterPanelPicture : public testing::Test
+class MeterPanelPicture : public testing::Test, protected qv::test::EditorHarness
 {
 protected:
     void SetUp() override { panel.setSize (196, 440); }
@@ -28,8 +28,6 @@ protected:
         qv::pictures::expectText (image, text, qv::palette::panel);
     }
 
-    qv::Processor processor;
-    qv::Editor editor{ processor };
     qv::Editor::MeterPanel& panel = editor.meterPanel;
 };
 
