@@ -1,12 +1,11 @@
 #include "EditorHarness.h"
+#include "Pictures.h"
 
-#include "editor/Fonts.h"
 #include "editor/Palette.h"
-
-#include <cstdlib>
 
 namespace
 {
+using qv::pictures::Text;
 using qv::test::EditorHarness;
 namespace palette = qv::palette;
 using Rect = juce::Rectangle<int>;
@@ -36,40 +35,25 @@ juce::Image paintOf (qv::Editor& editor)
     return image;
 }
 
-struct Text
-{
-    juce::String text;
-    Rect area;
-    float height;
-    bool bold;
-    juce::Colour colour;
-    juce::Justification justification;
-};
-
 /** What the editor's surface should show at 1000 x 580, apart from the logo and the header
     rule: the window gradient, the header band and the texts, each on one line in its
     rectangle, cut with an ellipsis. */
 juce::Image expectedSurface (const juce::String& footerLeft, const juce::String& footerRight)
 {
     const auto left = juce::Justification::centredLeft;
-    const Rect footer { 16, 554, 968, 26 };
+    const juce::Rectangle<float> footer { 16, 554, 968, 26 };
 
     const Text texts[] {
-        { "Quillscope", { 90, 10, 260, 22 }, 20.0f, true, palette::text, left },
-        { "SPECTRUM ANALYZER  /  1.0  /  FREE",
-          { 91, 32, 300, 14 },
-          11.0f,
-          false,
-          palette::textSecondary,
-          left },
-        { "MODE", { 18, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { "RESOLUTION", { 181, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { "SMOOTHING", { 344, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { "SLOPE", { 507, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { "SPEED", { 670, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { "RANGE", { 833, 62, 153, 12 }, 10.0f, true, palette::textDim, left },
-        { footerLeft, footer, 11.5f, false, palette::textSecondary, left },
-        { footerRight, footer, 11.5f, false, palette::textDim, juce::Justification::centredRight },
+        { "Quillscope", { 90, 10, 260, 22 }, 20.0f, true, left, palette::text },
+        { "SPECTRUM ANALYZER  /  1.0  /  FREE", { 91, 32, 300, 14 }, 11.0f, false, left, palette::textSecondary },
+        { "MODE", { 18, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { "RESOLUTION", { 181, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { "SMOOTHING", { 344, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { "SLOPE", { 507, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { "SPEED", { 670, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { "RANGE", { 833, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
+        { footerLeft, footer, 11.5f, false, left, palette::textSecondary },
+        { footerRight, footer, 11.5f, false, juce::Justification::centredRight, palette::textDim },
     };
 
     auto image = newImage();
@@ -79,12 +63,8 @@ juce::Image expectedSurface (const juce::String& footerLeft, const juce::String&
     g.setColour (palette::background);
     g.fillRect (0, 0, 1000, 56);
 
-    for (const auto& t : texts)
-    {
-        g.setColour (t.colour);
-        g.setFont (qv::makeFont (t.height, t.bold));
-        g.drawText (t.text, t.area, t.justification, true);
-    }
+    for (const auto& text : texts)
+        qv::pictures::draw (g, text);
 
     return image;
 }
@@ -111,22 +91,13 @@ juce::Image expectedSurface (const juce::String& footerLeft, const juce::String&
     return ::testing::AssertionFailure() << differences << " pixels differ, the first at " << first;
 }
 
-bool nearColour (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    const auto off = [] (juce::uint8 p, juce::uint8 q)
-    { return std::abs (static_cast<int> (p) - static_cast<int> (q)); };
-    return off (actual.getRed(), expected.getRed()) <= tolerance &&
-           off (actual.getGreen(), expected.getGreen()) <= tolerance &&
-           off (actual.getBlue(), expected.getBlue()) <= tolerance;
-}
-
 int pixelsNear (const juce::Image& image, Rect area, juce::Colour colour, int tolerance)
 {
     int count = 0;
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            count += nearColour (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+            count += qv::pictures::distance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
 
     return count;
 }
@@ -153,13 +124,13 @@ TEST_F (EditorPaint, HeaderRuleRunsFromMintOverAmberToLilac)
     const auto painted = paintOf (editor);
     const auto onBackground = [] (juce::Colour c) { return palette::background.interpolatedWith (c, 0.7f); };
 
-    EXPECT_TRUE (nearColour (painted.getPixelAt (0, ruleRow), onBackground (palette::mint), 3));
-    EXPECT_TRUE (nearColour (painted.getPixelAt (500, ruleRow), onBackground (palette::amber), 3));
-    EXPECT_TRUE (nearColour (painted.getPixelAt (999, ruleRow), onBackground (palette::lilac), 3));
+    EXPECT_LE (qv::pictures::distance (painted.getPixelAt (0, ruleRow), onBackground (palette::mint)), 3);
+    EXPECT_LE (qv::pictures::distance (painted.getPixelAt (500, ruleRow), onBackground (palette::amber)), 3);
+    EXPECT_LE (qv::pictures::distance (painted.getPixelAt (999, ruleRow), onBackground (palette::lilac)), 3);
 
     // The rule is the header's last row alone: the header band above, the window below.
     EXPECT_EQ (painted.getPixelAt (500, ruleRow - 1), palette::background);
-    EXPECT_FALSE (nearColour (painted.getPixelAt (500, ruleRow + 1), onBackground (palette::amber), 60));
+    EXPECT_GT (qv::pictures::distance (painted.getPixelAt (500, ruleRow + 1), onBackground (palette::amber)), 60);
 }
 
 struct FooterCase

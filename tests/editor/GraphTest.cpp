@@ -1,5 +1,5 @@
 #include "EditorHarness.h"
-#include "GraphAndMeterPanelPictures.h"
+#include "Pictures.h"
 
 #include "editor/Palette.h"
 

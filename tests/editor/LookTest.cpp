@@ -1,35 +1,24 @@
+#include "Pictures.h"
+
 #include "editor/Editor.h"
 #include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
 using qv::Editor;
+using qv::pictures::over;
 namespace palette = qv::palette;
 
-/** True when every channel of the two colours differs by at most the tolerance. */
+/** True when every channel of the two colours, alpha included, differs by at most the tolerance. */
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
 {
-    const auto off = [] (juce::uint8 a, juce::uint8 b)
-    { return std::abs (static_cast<int> (a) - static_cast<int> (b)); };
-
-    if (off (actual.getAlpha(), expected.getAlpha()) <= tolerance &&
-        off (actual.getRed(), expected.getRed()) <= tolerance &&
-        off (actual.getGreen(), expected.getGreen()) <= tolerance &&
-        off (actual.getBlue(), expected.getBlue()) <= tolerance)
+    if (qv::pictures::distance (actual, expected, qv::pictures::Channels::colourAndAlpha) <= tolerance)
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure()
            << "pixel " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
-}
-
-/** What a translucent colour leaves on a pixel it covers entirely. */
-juce::Colour over (juce::Colour below, juce::Colour above)
-{
-    return below.overlaidWith (above);
 }
 
 const juce::Colour transparent { 0x00000000 };
@@ -139,16 +128,16 @@ TEST (Look, ButtonBackgroundStates)
 
     const ButtonCase buttonCases[] {
         { "off", false, false, false, palette::surface, outlineGrey },
-        { "off, under the mouse", false, true, false, over (palette::surface, white.withAlpha (0.05f)),
+        { "off, under the mouse", false, true, false, over (palette::surface, white, 0.05f),
           palette::amber.withAlpha (0.6f) },
         { "off, held down away from the mouse", false, false, true,
-          over (palette::surface, white.withAlpha (0.1f)), outlineGrey },
+          over (palette::surface, white, 0.1f), outlineGrey },
         { "off, held down under the mouse", false, true, true,
-          over (palette::surface, white.withAlpha (0.1f)), palette::amber.withAlpha (0.6f) },
+          over (palette::surface, white, 0.1f), palette::amber.withAlpha (0.6f) },
         { "on", true, false, false, palette::amber, amberOutline },
-        { "on, under the mouse", true, true, false, over (palette::amber, white.withAlpha (0.05f)),
+        { "on, under the mouse", true, true, false, over (palette::amber, white, 0.05f),
           amberOutline },
-        { "on, held down", true, false, true, over (palette::amber, white.withAlpha (0.1f)), amberOutline },
+        { "on, held down", true, false, true, over (palette::amber, white, 0.1f), amberOutline },
     };
 
     Editor::Look look;
@@ -172,7 +161,7 @@ TEST (Look, ButtonBackgroundStates)
         // The outline is centred on the half-pixel inset, so it covers the edge pixel
         // column entirely, over half a pixel of fill and overlay (the layers round a little
         // differently from one composite colour).
-        const auto edge = over (transparent.overlaidWith (c.fill.withMultipliedAlpha (0.5f)), c.outline);
+        const auto edge = over (over (transparent, c.fill.withMultipliedAlpha (0.5f)), c.outline);
         EXPECT_TRUE (near (image.getPixelAt (0, 16), edge, 8));
         EXPECT_TRUE (near (image.getPixelAt (77, 16), edge, 8));
         EXPECT_TRUE (near (image.getPixelAt (39, 0), edge, 8));
@@ -200,7 +189,7 @@ TEST (Look, ComboBoxFace)
     {
         SCOPED_TRACE (mouseOver ? "mouse over" : "mouse away");
         const auto image = drawBox (mouseOver);
-        const auto halfFill = transparent.overlaidWith (palette::surface.withMultipliedAlpha (0.5f));
+        const auto halfFill = over (transparent, palette::surface.withMultipliedAlpha (0.5f));
 
         EXPECT_TRUE (near (image.getPixelAt (0, 10), over (halfFill, outline), 3));
         EXPECT_TRUE (near (image.getPixelAt (60, 19), over (halfFill, outline), 3));
@@ -311,7 +300,7 @@ TEST_F (LookUnderTheMouse, ComboBoxOutlineTurnsAmberOverTheBoxAndOverItsTextLabe
         { "beside the box", { -40, 10 }, &window, palette::outline.brighter (0.2f) },
     };
 
-    const auto halfFill = transparent.overlaidWith (palette::surface.withMultipliedAlpha (0.5f));
+    const auto halfFill = over (transparent, palette::surface.withMultipliedAlpha (0.5f));
 
     for (const auto& c : cases)
     {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-/** Helpers for reading the pictures that the spectrum display and the meter
-    panel paint: colours of single pixels, and where a text was drawn.
+/** Helpers for reading the pictures that the editor and its parts paint:
+    colours of single pixels, and where a text was drawn.
 
     A text is located by its ink: the pixels that differ clearly from the plain
     ground below them. The expected ink comes from drawing the expected text
@@ -47,17 +47,36 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
              false };
 }
 
-/** The largest difference between two colours in any of red, green and blue. */
-inline int distance (juce::Colour a, juce::Colour b)
+/** Which channels of two colours distance compares: alpha too where a picture has
+    transparent parts. */
+enum class Channels
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
+    colour,
+    colourAndAlpha
+};
+
+/** The largest difference between two colours in any of red, green and blue, and alpha
+    when asked. */
+inline int distance (juce::Colour a, juce::Colour b, Channels channels = Channels::colour)
+{
+    const auto colourDistance =
+        std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                    std::abs (a.getBlue() - b.getBlue()) });
+    if (channels == Channels::colour)
+        return colourDistance;
+    return std::max (colourDistance, std::abs (a.getAlpha() - b.getAlpha()));
 }
 
-/** colour at the given opacity over an opaque ground. */
+/** What a translucent colour leaves on a ground it covers entirely. */
+inline juce::Colour over (juce::Colour ground, juce::Colour translucent)
+{
+    return ground.overlaidWith (translucent);
+}
+
+/** colour at the given opacity over a ground. */
 inline juce::Colour over (juce::Colour ground, juce::Colour colour, float alpha)
 {
-    return ground.overlaidWith (colour.withAlpha (alpha));
+    return over (ground, colour.withAlpha (alpha));
 }
 
 /** The bounds of every pixel of area that differs from the ground by more than a
@@ -114,7 +133,7 @@ inline bool isInkOf (juce::Colour pixel, juce::Colour colour, juce::Colour groun
     return true;
 }
 
-/** One line of text as the display and the panel draw it. */
+/** One line of text as the editor draws it. */
 struct Text
 {
     juce::String text;
@@ -124,6 +143,14 @@ struct Text
     juce::Justification justification;
     juce::Colour colour;
 };
+
+/** Draws the text on one line in its box, cut with an ellipsis when too long. */
+inline void draw (juce::Graphics& g, const Text& text)
+{
+    g.setColour (text.colour);
+    g.setFont (makeFont (text.fontHeight, text.bold));
+    g.drawText (text.text, text.box, text.justification, true);
+}
 
 /** Where the ink of the texts lies when they alone are drawn on the ground, in a picture of the given size.
  */
@@ -136,11 +163,7 @@ inline juce::Rectangle<int> expectedInk (const std::vector<Text>& texts, juce::R
         juce::Graphics g (alone);
         g.fillAll (ground);
         for (const auto& text : texts)
-        {
-            g.setColour (text.colour);
-            g.setFont (makeFont (text.fontHeight, text.bold));
-            g.drawText (text.text, text.box, text.justification, true);
-        }
+            draw (g, text);
     }
     return inkBounds (alone, alone.getBounds(), ground);
 }
