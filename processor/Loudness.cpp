@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace qv
 {
@@ -196,14 +197,21 @@ void Processor::Loudness::reset() noexcept
 
 float Processor::Loudness::getIntegrated() const noexcept
 {
-    std::uint64_t N = 0;
-    double E = 0.0;
-
-    for (int k = 0; k < numBins; ++k)
+    // The counts and the energy sums of the bins first to 799, each summed from the bottom up.
+    const auto sumFrom = [this] (int first)
     {
-        N += histogramCounts[(size_t) k].load (std::memory_order_relaxed);
-        E += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
-    }
+        std::pair<std::uint64_t, double> sums { 0, 0.0 };
+
+        for (auto k = first; k < numBins; ++k)
+        {
+            sums.first += histogramCounts[(size_t) k].load (std::memory_order_relaxed);
+            sums.second += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
+        }
+
+        return sums;
+    };
+
+    const auto [N, E] = sumFrom (0);
 
     if (N == 0 || !(E / static_cast<double> (N) > 0.0))
         return minusInfinity;
@@ -216,14 +224,7 @@ float Processor::Loudness::getIntegrated() const noexcept
     if (start == numBins)
         return minusInfinity;
 
-    std::uint64_t Ng = 0;
-    double Eg = 0.0;
-
-    for (auto k = start; k < numBins; ++k)
-    {
-        Ng += histogramCounts[(size_t) k].load (std::memory_order_relaxed);
-        Eg += histogramEnergy[(size_t) k].load (std::memory_order_relaxed);
-    }
+    const auto [Ng, Eg] = sumFrom (start);
 
     if (Ng == 0)
         return minusInfinity;
