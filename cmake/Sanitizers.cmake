@@ -44,12 +44,6 @@ set(CMAKE_CXX_FLAGS_SANITIZE "-O0 -gline-tables-only")
 add_compile_options(-fno-omit-frame-pointer ${qv_sanitizer_flags})
 add_link_options(${qv_sanitizer_flags})
 
-# JUCE's FFT may load FFTW at run time (JUCE_DSP_USE_SHARED_FFTW) and unloads it with its
-# last transform, leaving FFTW's planner state behind: a leak without a stack, in a
-# library that is gone. The sanitizer builds use JUCE's own FFT engine instead, the one
-# the Windows module ships with, instrumented like the rest.
-add_compile_options(-UJUCE_DSP_USE_SHARED_FFTW)
-
 # Settings for targets and sources that exist only once the top-level CMakeLists.txt
 # has been read; they are applied at its end.
 function(qv_finish_sanitizer_build)
