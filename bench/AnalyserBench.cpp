@@ -85,20 +85,6 @@ void fill (Analyser& analyser)
     analyser.write (programme.left.data(), programme.right.data(), Analyser::ringSize);
 }
 
-/** Input for the reference transforms: the programme under the analyser's window. */
-std::vector<float> windowedProgramme (const std::vector<float>& samples, int n)
-{
-    std::vector<float> windowed ((size_t) n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto theta = ((float) i * 6.2831855f) / (float) n;
-        windowed[(size_t) i] = samples[(size_t) i] * (0.5f - 0.5f * std::cos (theta));
-    }
-
-    return windowed;
-}
-
 void analyserFrame (benchmark::State& state, int order, int points, int mode, float smoothingOctaves,
                     bool measuredPlan)
 {
@@ -145,8 +131,8 @@ void fftwTransforms (benchmark::State& state, int order)
 
     for (int c = 0; c < 2; ++c)
     {
-        const auto windowed = windowedProgramme (c == 0 ? programme.left : programme.right, n);
-        std::copy (windowed.begin(), windowed.end(), inputs[c]);
+        const auto& samples = c == 0 ? programme.left : programme.right;
+        std::copy (samples.begin(), samples.begin() + n, inputs[c]);
     }
 
     for (auto _ : state)
@@ -165,8 +151,9 @@ void fftwTransforms (benchmark::State& state, int order)
     }
 }
 
-/** The transforms as the analyser runs them: each channel's N windowed samples
-    copied into the 2N-float work buffer, then transformed in place. */
+/** The transforms as the analyser runs them: each channel's N samples copied into
+    the 2N-float work buffer, then transformed in place. (A transform takes the same
+    time whatever the values, so the reference inputs are not windowed.) */
 void juceTransforms (benchmark::State& state, int order, bool measuredPlan)
 {
     const auto n = 1 << order;
@@ -179,15 +166,14 @@ void juceTransforms (benchmark::State& state, int order, bool measuredPlan)
     else
         build();
 
-    const std::vector<float> windowed[] = { windowedProgramme (programme.left, n),
-                                            windowedProgramme (programme.right, n) };
+    const std::vector<float>* channels[] = { &programme.left, &programme.right };
     std::vector<float> work (2 * (size_t) n);
 
     for (auto _ : state)
     {
-        for (const auto& signal : windowed)
+        for (const auto* signal : channels)
         {
-            std::copy (signal.begin(), signal.end(), work.begin());
+            std::copy (signal->begin(), signal->end(), work.begin());
             fft->performRealOnlyForwardTransform (work.data(), true);
             benchmark::DoNotOptimize (work.data());
         }

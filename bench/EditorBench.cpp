@@ -55,8 +55,6 @@ struct OpenEditor
             tick();
     }
 
-    ~OpenEditor() { editor.reset(); }
-
     void setParameter (const char* id, float rawValue)
     {
         auto* parameter = processor.apvts.getParameter (id);
