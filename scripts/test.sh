@@ -10,9 +10,11 @@ cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
-# Rebuilds on the same machine reuse what an earlier run compiled.
+# Rebuilds on the same machine reuse what an earlier run compiled, also from
+# another clone: paths below the tree are hashed relative to it.
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
 started=$SECONDS
