@@ -156,8 +156,8 @@ TEST_P (MetersCorrelation, IsExactlyPlusOrMinusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (Channels, MetersCorrelation,
-                          testing::Values (CorrelationCase{ "identical", false, 1.0f },
-                                           CorrelationCase{ "inverted", true, -1.0f }),
+                          testing::Values (CorrelationCase { "identical", false, 1.0f },
+                                           CorrelationCase { "inverted", true, -1.0f }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Meters, SilentChannelKeepsTheCorrelationInvalid)
@@ -252,6 +252,7 @@ TEST (Meters, InfinitePeakFallsBackToTheNextBlockPeak)
     left[10] = std::numeric_limits<float>::infinity();
     feed (meters, left, constant (0.5f));
     ASSERT_EQ (meters.peakDb[0], std::numeric_limits<float>::infinity());
+    EXPECT_FALSE (meters.correlationValid) << "an infinite mean square gives no correlation";
 
     feed (meters, constant (0.5f));
 
