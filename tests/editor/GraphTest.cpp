@@ -408,27 +408,33 @@ TEST_F (GraphPicture, ReadsTheLowestPointAtTheLeftEdge)
 
 TEST_F (GraphPicture, KeepsTheHoverBoxInsideTheDisplay)
 {
+    // The box reads the display point nearest the mouse: x 759.9 is point 379, at x 760 and
+    // 20 kHz; x 380 is point 190 (189.5 rounded to even), at x 381 and 638 Hz.
     const struct
     {
         const char* where;
         float levelDb;
         float hoverX;
+        const char* readOut;
+        int (*boxLeft) (int boxWidth);
         int boxTop;
     } cases[]{
-        { "right edge", -45.0f, 759.9f, 180 },  // the box stops 6 px inside the right edge
-        { "top", 5.0f, 380.0f, 6 },             // the dot stops on the 0 dB row, the box at y 6
-        { "bottom", -95.0f, 380.0f, 422 - 34 }, // the dot on the floor row, the box 34 px above it
+        // The box stops 6 px inside the right edge.
+        { "right edge", -45.0f, 759.9f, "20.00 kHz  \xc2\xb7  D#10 +8 ct  \xc2\xb7  -45.0 dB",
+          [] (int boxWidth) { return graphWidth - boxWidth - 6; }, 180 },
+        // The box 10 px right of the point; the dot stops on the 0 dB row, the box at y 6.
+        { "top", 5.0f, 380.0f, "638 Hz  \xc2\xb7  D#5 +44 ct  \xc2\xb7  5.0 dB", [] (int) { return 391; }, 6 },
+        // The dot on the floor row, the box 34 px above it.
+        { "bottom", -95.0f, 380.0f, "638 Hz  \xc2\xb7  D#5 +44 ct  \xc2\xb7  below -90 dB",
+          [] (int) { return 391; }, 422 - 34 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.where);
         showCurves (flat (c.levelDb));
         graph.hoverPosition = { c.hoverX, 20.0f };
-        const auto index = juce::roundToInt (c.hoverX / graphWidth * (numPoints - 1));
-        const auto xp = static_cast<float> (index) / (numPoints - 1) * graphWidth;
-        const auto hz = 20.0 * std::pow (1000.0, index / double (numPoints - 1));
-        const auto width = boxWidthFor (qv::Editor::Graph::readOutText (hz, c.levelDb, 90.0f));
-        const auto left = std::min (static_cast<int> (xp) + 10, graphWidth - width - 6);
+        const auto width = boxWidthFor (juce::String (juce::CharPointer_UTF8 (c.readOut)));
+        const auto left = c.boxLeft (width);
 
         const auto box = findBox (picture(), left + 4, c.boxTop + 5);
         EXPECT_EQ (box.left, left + 1);
