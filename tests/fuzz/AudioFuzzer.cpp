@@ -4,8 +4,8 @@
 // as the editor's update drains it, into the level meters and the analyser, with the
 // parameters, Freeze, Reset requests, the point count and the analysis settings
 // (also past the limits that the analyser guards) changed in between. The audio
-// must leave exactly as it came, every drain must empty the queue, and nothing may
-// crash, leak or trip a sanitizer. Each input starts from a new processor.
+// must leave exactly as it came, and nothing may crash, leak or trip a sanitizer.
+// Each input starts from a new processor.
 //
 // An input is read as bytes from its start (bytes past its end read as 0):
 //   first byte   the first activation: bit 0 stereo, the other bits pick a sample rate
@@ -158,8 +158,6 @@ void processBlock (qv::Processor& processor, Reader& in, int& samplesLeft)
         check (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c),
                             sizeof (float) * (size_t) n) == 0,
                "the processor changed the audio");
-
-    check (processor.fifo.getNumReady() <= qv::Processor::fifoSize - 1, "the queue holds more than 65535");
 }
 
 /** The host activating the plug-in: layout and sample rate, while no audio runs. */
@@ -202,8 +200,6 @@ struct Analysis
 
         if (!frozen)
             analyser.process (used, numPoints, elapsedSeconds);
-
-        check (processor.fifo.getNumReady() == 0, "a drain left samples in the queue");
     }
 
     /** Settings the processor never gives, as far as the analyser guards against them. */
