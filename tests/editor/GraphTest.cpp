@@ -28,6 +28,13 @@ int mintness (juce::Colour c)
     return c.getGreen() - c.getRed();
 }
 
+/** A frequency label of the display at the default size: plain 10 px text in a 40 x 12 box
+    above the bottom edge. */
+Text frequencyLabel (const char* text, float left, juce::Justification justification)
+{
+    return { text, { left, 425.0f, 40.0f, 12.0f }, 10.0f, false, justification, qv::palette::textDim };
+}
+
 /** A display 760 x 440 px, as at the editor's default size, in an editor over a real processor. */
 class GraphPicture : public testing::Test, protected qv::test::EditorHarness
 {
@@ -129,12 +136,7 @@ TEST_P (GraphLevelGrid, DrawsOneLabelledRowPerStep)
                                    juce::Justification::centredLeft,
                                    qv::palette::textDim } };
         if (row == graphHeight - 18) // the floor label shares its corner with the 20 Hz label
-            texts.push_back ({ "20",
-                               { 4.0f, 425.0f, 40.0f, 12.0f },
-                               10.0f,
-                               false,
-                               juce::Justification::centredLeft,
-                               qv::palette::textDim });
+            texts.push_back (frequencyLabel ("20", 4.0f, juce::Justification::centredLeft));
         qv::pictures::expectTexts (image, texts, groundAt (image, row + 7));
     }
 
@@ -187,17 +189,12 @@ TEST_F (GraphPicture, DrawsMajorAndMinorFrequencyColumns)
 TEST_F (GraphPicture, LabelsMajorFrequenciesWithEndLabelsKeptInside)
 {
     const auto image = picture();
-    const auto label = [] (const char* text, float left, juce::Justification justification) {
-        return Text{
-            text, { left, 425.0f, 40.0f, 12.0f }, 10.0f, false, justification, qv::palette::textDim
-        };
-    };
-    for (const auto& text : { label ("20", 4.0f, juce::Justification::centredLeft),
-                              label ("50", 80.0f, juce::Justification::centred),
-                              label ("100", 157.0f, juce::Justification::centred),
-                              label ("1k", 410.0f, juce::Justification::centred),
-                              label ("5k", 587.0f, juce::Justification::centred),
-                              label ("20k", 716.0f, juce::Justification::centredRight) })
+    for (const auto& text : { frequencyLabel ("20", 4.0f, juce::Justification::centredLeft),
+                              frequencyLabel ("50", 80.0f, juce::Justification::centred),
+                              frequencyLabel ("100", 157.0f, juce::Justification::centred),
+                              frequencyLabel ("1k", 410.0f, juce::Justification::centred),
+                              frequencyLabel ("5k", 587.0f, juce::Justification::centred),
+                              frequencyLabel ("20k", 716.0f, juce::Justification::centredRight) })
         qv::pictures::expectText (image, text, groundAt (image, 431));
 }
 
@@ -205,13 +202,7 @@ TEST_F (GraphPicture, EndsTheGridAtTheHighestDisplayFrequency)
 {
     editor.settings.maxFrequency = 16000.0f; // a sample rate of 32 kHz
     const auto image = picture();
-    qv::pictures::expectText (image,
-                              { "10k",
-                                { 686.0f, 425.0f, 40.0f, 12.0f },
-                                10.0f,
-                                false,
-                                juce::Justification::centred,
-                                qv::palette::textDim },
+    qv::pictures::expectText (image, frequencyLabel ("10k", 686.0f, juce::Justification::centred),
                               groundAt (image, 431));
     EXPECT_TRUE (qv::pictures::inkBounds (image, { 730, 424, 29, 14 }, groundAt (image, 431)).isEmpty());
 }
@@ -308,22 +299,16 @@ TEST_P (GraphLegend, PlacesSwatchesAndNamesAtTheTopRight)
         EXPECT_GT (qv::pictures::distance (image.getPixelAt (x, 13), qv::palette::mint), 60) << x;
 
     const auto ground = groundAt (image, 13);
-    qv::pictures::expectText (image,
-                              { GetParam().first,
-                                { 658.0f, 6.0f, 40.0f, 14.0f },
-                                11.0f,
-                                true,
-                                juce::Justification::centredLeft,
-                                qv::palette::text },
-                              ground);
-    qv::pictures::expectText (image,
-                              { GetParam().second,
-                                { 716.0f, 6.0f, 40.0f, 14.0f },
-                                11.0f,
-                                true,
-                                juce::Justification::centredLeft,
-                                qv::palette::text },
-                              ground);
+    const char* const names[]{ GetParam().first, GetParam().second };
+    for (int j = 0; j < 2; ++j) // the names 58 px apart, from x 658
+        qv::pictures::expectText (image,
+                                  { names[j],
+                                    { 658.0f + 58.0f * j, 6.0f, 40.0f, 14.0f },
+                                    11.0f,
+                                    true,
+                                    juce::Justification::centredLeft,
+                                    qv::palette::text },
+                                  ground);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, GraphLegend,
