@@ -38,13 +38,13 @@ struct EditorHarness
         }
     }
 
-    /** A sine of the given amplitude on both channels. */
-    void feedSine (int n, float amplitude, double hz = 1000.0)
+    /** A 1 kHz sine of the given amplitude on both channels, at 48 kHz. */
+    void feedSine (int n, float amplitude)
     {
-        const auto sine = [amplitude, hz] (int i)
+        const auto sine = [amplitude] (int i)
         {
             return amplitude *
-                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0));
+                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
         };
         feed (n, sine, sine);
     }
