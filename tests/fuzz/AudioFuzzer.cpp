@@ -26,6 +26,7 @@
 #include "analysis/Analyser.h"
 #include "analysis/Meters.h"
 #include "processor/Processor.h"
+#include "support/HostCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,10 +165,7 @@ void processBlock (qv::Processor& processor, Reader& in, int& samplesLeft)
 void activate (qv::Processor& processor, int setting)
 {
     const auto set = (setting & 1) != 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    check (processor.setBusesLayout (layout), "a mono or stereo layout was refused");
+    check (qv::test::setLayout (processor, set), "a mono or stereo layout was refused");
     processor.prepareToPlay (sampleRates[(size_t) (setting >> 1) % std::size (sampleRates)], 512);
 }
 

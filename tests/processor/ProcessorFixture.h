@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/Processor.h"
+#include "support/HostCalls.h"
 
 #include <vector>
 
@@ -18,7 +19,7 @@ inline Drained drainQueue (Processor& processor)
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     processor.fifo.prepareToRead (Processor::fifoSize, start1, size1, start2, size2);
 
-    for (auto [start, size] : { std::pair{ start1, size1 }, std::pair{ start2, size2 } })
+    for (auto [start, size] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
     {
         out.left.insert (out.left.end(), processor.fifoLeft.begin() + start,
                          processor.fifoLeft.begin() + start + size);
@@ -47,13 +48,5 @@ inline void process (Processor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
-}
-
-inline void setLayout (Processor& processor, const juce::AudioChannelSet& set)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
 }
 } // namespace qv::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using qv::test::setRawParameter;
+using qv::test::stateBlock;
 
 namespace
 {
@@ -19,19 +21,6 @@ const char* const freshText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quill
 const char* const ids[] = { "qvMode",  "qvResolution", "qvSmoothing", "qvSlope",
                             "qvSpeed", "qvRange",      "qvPeakHold" };
 
-/** A state block around any text, with the length field given or taken from the text. */
-juce::MemoryBlock block (const juce::String& text, std::optional<std::uint32_t> lengthField = {})
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    const auto utf8 = text.toUTF8();
-    const auto length = (std::uint32_t) strlen (utf8);
-    out.writeInt ((int) lengthField.value_or (length));
-    out.write (utf8, length);
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 std::vector<float> rawValues (Processor& p)
 {
     std::vector<float> values;
@@ -40,12 +29,6 @@ std::vector<float> rawValues (Processor& p)
         values.push_back (p.apvts.getRawParameterValue (id)->load());
 
     return values;
-}
-
-void setRaw (Processor& p, const char* id, float raw)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
 }
 
 void restore (Processor& p, const juce::MemoryBlock& data)
@@ -59,7 +42,7 @@ void changeAll (Processor& p)
     const float values[] = { 2.0f, 4.0f, 0.0f, 3.0f, 3.0f, 2.0f, 0.0f };
 
     for (size_t i = 0; i < std::size (ids); ++i)
-        setRaw (p, ids[i], values[i]);
+        setRawParameter (p.apvts, ids[i], values[i]);
 }
 } // namespace
 
@@ -98,11 +81,11 @@ TEST (State, RoundTripRestoresEveryParameter)
 
 TEST (State, DamagedBlocksChangeNothing)
 {
-    const auto good = block (juce::String (freshText).replace ("value=\"0.0\"", "value=\"2.0\""));
+    const auto good = stateBlock (juce::String (freshText).replace ("value=\"0.0\"", "value=\"2.0\""));
 
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    auto cutShort = block (juce::String (freshText).replace ("value=\"0.0\"", "value=\"2.0\""));
+    auto cutShort = stateBlock (juce::String (freshText).replace ("value=\"0.0\"", "value=\"2.0\""));
     cutShort.setSize (cutShort.getSize() - 40);
     auto shortByOne = good;
     shortByOne.setSize (8);
@@ -116,16 +99,17 @@ TEST (State, DamagedBlocksChangeNothing)
         { "empty", {} },
         { "8 bytes", shortByOne },
         { "wrong magic", wrongMagic },
-        { "length 0", block ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>", 0u) },
+        { "length 0", stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>", 0u) },
         { "top bit set",
-          block ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>", 0x80000010u) },
+          stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>", 0x80000010u) },
         { "cut-short text", cutShort },
-        { "other root", block ("<Analyser><PARAM id=\"qvMode\" value=\"2.0\"/></Analyser>") },
-        { "not xml", block ("qvMode=2") },
+        { "other root", stateBlock ("<Analyser><PARAM id=\"qvMode\" value=\"2.0\"/></Analyser>") },
+        { "not xml", stateBlock ("qvMode=2") },
         // Well-formed, but read naively it recurses deep enough to overflow the stack.
-        { "nested 100000 deep", block ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/>" +
-                                       juce::String::repeatedString ("<a>", 100000) +
-                                       juce::String::repeatedString ("</a>", 100000) + "</Quillscope>") },
+        { "nested 100000 deep",
+          stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/>" +
+                      juce::String::repeatedString ("<a>", 100000) +
+                      juce::String::repeatedString ("</a>", 100000) + "</Quillscope>") },
     };
 
     for (const auto& c : cases)
@@ -167,7 +151,7 @@ TEST (State, RestoreRulesOfTheTree)
     {
         Processor p;
         changeAll (p);
-        restore (p, block (c.text));
+        restore (p, stateBlock (c.text));
         EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), c.mode) << c.name;
         EXPECT_EQ (p.apvts.getRawParameterValue ("qvRange")->load(), c.range) << c.name;
     }
@@ -175,7 +159,7 @@ TEST (State, RestoreRulesOfTheTree)
 
 TEST (State, TrailingBytesAreIgnored)
 {
-    auto data = block ("<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>");
+    auto data = stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>");
     data.setSize (data.getSize() - 1); // no terminating zero: the bytes behind the text follow at once
     data.append ("\xff\xfe garbage<<<", 14);
     Processor p;
@@ -186,13 +170,13 @@ TEST (State, TrailingBytesAreIgnored)
 TEST (State, ATagInCapitalsIsKeptAndTheUsualTagStillAccepted)
 {
     Processor p;
-    restore (p, block ("<QUILLSCOPE><PARAM id=\"qvMode\" value=\"1.0\"/></QUILLSCOPE>"));
+    restore (p, stateBlock ("<QUILLSCOPE><PARAM id=\"qvMode\" value=\"1.0\"/></QUILLSCOPE>"));
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     const auto text = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
     EXPECT_TRUE (text.contains ("<QUILLSCOPE>")) << text;
 
-    restore (p, block ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>"));
+    restore (p, stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/></Quillscope>"));
     EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), 2.0f);
 }
 
@@ -201,7 +185,7 @@ TEST (State, ARootWithoutChildrenKeepsEveryValueAndTheNextSaveHoldsThem)
     Processor p;
     changeAll (p);
     const auto changed = rawValues (p);
-    restore (p, block ("<Quillscope/>"));
+    restore (p, stateBlock ("<Quillscope/>"));
     EXPECT_EQ (rawValues (p), changed);
 
     juce::MemoryBlock saved;

@@ -5,6 +5,7 @@
 // and a Reset followed by a steady sine brings the loudness readings back.
 
 #include "editor/Editor.h"
+#include "support/HostCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -138,16 +139,6 @@ juce::MemoryBlock savedStateWithOtherValues()
     return blob;
 }
 
-juce::MemoryBlock blobOf (const juce::String& text, std::uint32_t lengthField)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) lengthField);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock cutInHalf (juce::MemoryBlock blob)
 {
     blob.setSize (blob.getSize() / 2);
@@ -172,7 +163,7 @@ juce::MemoryBlock sixteenMebibytes()
     const auto size = 16 * 1024 * 1024;
     juce::String text ("<Quillscope><PARAM id=\"qvMode\" value=\"2.0\"/><PARAM id=\"qvSlope\" value=\"");
     text += juce::String::repeatedString ("9", size - 9 - text.length());
-    return blobOf (text, (std::uint32_t) text.length());
+    return qv::test::stateBlock (text);
 }
 
 juce::MemoryBlock withRootTag (const juce::String& tag)
@@ -182,7 +173,7 @@ juce::MemoryBlock withRootTag (const juce::String& tag)
         juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
     const auto renamed =
         text.replace ("<Quillscope>", "<" + tag + ">").replace ("</Quillscope>", "</" + tag + ">");
-    return blobOf (renamed, (std::uint32_t) renamed.getNumBytesAsUTF8());
+    return qv::test::stateBlock (renamed);
 }
 
 /** Text that is not UTF-8, with a length field that ends it inside the bad bytes. */

@@ -11,6 +11,7 @@
 
 #include "editor/Editor.h"
 #include "support/AudioThread.h"
+#include "support/HostCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -177,12 +178,8 @@ private:
     {
         audio.pause();
 
-        const auto set =
-            phases[index].numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        EXPECT_TRUE (processor.setBusesLayout (layout));
+        EXPECT_TRUE (qv::test::setLayout (
+            processor, juce::AudioChannelSet::canonicalChannelSet (phases[index].numChannels)));
         processor.prepareToPlay (phases[index].sampleRate, 512);
 
         if (editor == nullptr)

@@ -3,6 +3,7 @@
 
 #include "editor/Editor.h"
 #include "support/AllocationCounter.h"
+#include "support/HostCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using qv::test::AllocationCounter;
+using qv::test::setRawParameter;
 
 namespace
 {
@@ -75,15 +77,6 @@ TEST (AllocationCounter, IgnoresOtherThreads)
 const int blockSizes[] { 1, 17, 480, 512, 4096, 4800, 65535, 70000 };
 constexpr int callsPerSize = 10;
 constexpr int longestBlock = 70000;
-
-void setLayout (qv::Processor& processor, int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-}
 
 /** Host blocks of every size in blockSizes over one set of channels, made before
     anything is counted, as a host allocates its buffers up front. */
@@ -169,7 +162,8 @@ TEST_P (ProcessBlockPath, AllocatesNothingAtAnyBlockSize)
 {
     const auto& path = GetParam();
     qv::Processor processor;
-    setLayout (processor, path.numChannels);
+    ASSERT_TRUE (
+        qv::test::setLayout (processor, juce::AudioChannelSet::canonicalChannelSet (path.numChannels)));
     HostBlocks blocks (path.numChannels);
     path.setUp (processor, blocks);
 
@@ -195,12 +189,6 @@ struct EditorState
     int samplesWaiting;
 };
 
-void setParameter (qv::Processor& p, const char* id, float rawValue)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-}
-
 const EditorState editorStates[] {
     { "Defaults", [] (qv::Processor&, qv::Editor&) {}, 1600 },
     { "NothingWaiting", [] (qv::Processor&, qv::Editor&) {}, 0 },
@@ -212,19 +200,20 @@ const EditorState editorStates[] {
     { "MidSideAt32768Points",
       [] (qv::Processor& p, qv::Editor&)
       {
-          setParameter (p, "qvMode", 1.0f);
-          setParameter (p, "qvResolution", 4.0f);
+          setRawParameter (p.apvts, "qvMode", 1.0f);
+          setRawParameter (p.apvts, "qvResolution", 4.0f);
       },
       1600 },
     { "LeftRightAt2048PointsWithoutSmoothing",
       [] (qv::Processor& p, qv::Editor&)
       {
-          setParameter (p, "qvMode", 2.0f);
-          setParameter (p, "qvResolution", 0.0f);
-          setParameter (p, "qvSmoothing", 0.0f);
+          setRawParameter (p.apvts, "qvMode", 2.0f);
+          setRawParameter (p.apvts, "qvResolution", 0.0f);
+          setRawParameter (p.apvts, "qvSmoothing", 0.0f);
       },
       1600 },
-    { "PeakHoldOff", [] (qv::Processor& p, qv::Editor&) { setParameter (p, "qvPeakHold", 0.0f); }, 1600 },
+    { "PeakHoldOff", [] (qv::Processor& p, qv::Editor&) { setRawParameter (p.apvts, "qvPeakHold", 0.0f); },
+      1600 },
     { "SmallestWindow", [] (qv::Processor&, qv::Editor& e) { e.setSize (760, 440); }, 1600 },
     { "LargestWindow", [] (qv::Processor&, qv::Editor& e) { e.setSize (2000, 1200); }, 1600 },
     { "At192000Hz", [] (qv::Processor& p, qv::Editor&) { p.prepareToPlay (192000.0, 512); }, 1600 },

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+/** What a host does to a plug-in, in the few shapes the tests share: set the bus
+    layout, set a parameter, hand over a saved state and call process. Header only:
+    the unit tests, the host-level tests and the fuzz targets each build it with
+    their own JUCE.
+*/
+namespace qv::test
+{
+/** The same channel set on the main input and the main output; false when refused. */
+inline bool setLayout (juce::AudioProcessor& processor, const juce::AudioChannelSet& set)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return processor.setBusesLayout (layout);
+}
+
+/** Sets a parameter to a raw (plain) value, as a host sets it. */
+inline void setRawParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float raw)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
+/** A saved-state block around any text: the magic "VC2!", the length field (given,
+    or the text's length in UTF-8 bytes), the text and its terminating zero. */
+inline juce::MemoryBlock stateBlock (const juce::String& text, std::optional<std::uint32_t> lengthField = {})
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    const auto utf8 = text.toUTF8();
+    const auto length = (std::uint32_t) std::strlen (utf8);
+    out.writeInt ((int) lengthField.value_or (length));
+    out.write (utf8, length);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace qv::test
