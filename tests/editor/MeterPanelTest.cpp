@@ -118,6 +118,98 @@ TEST_F (MeterPanelPicture, PlacesTheBarsAndTheZeroLine)
     EXPECT_TRUE (near (pixel (182, 372), qv::palette::panel));
 }
 
+TEST_F (MeterPanelPicture, GivesTheMeterBlock42PercentOfTheHeightLeftAndAtLeast90Px)
+{
+    // The height left below the first title is the panel's height less 44; the bars and the
+    // "-60" scale label end 16 px above the block's bottom, the Peak row starts 4 px below it.
+    const struct
+    {
+        int height;
+        const char* block;
+        float barsBottom, peakRowY;
+        int minus60LabelY;
+    } cases[]{
+        { 200, "90, not 0.42 x 156 = 65.52", 106.0f, 126.0f, 100 }, // shorter than any editor
+        { 300, "0.42 x 256 = 107.52", 123.52f, 143.52f, 117 },      // the smallest editor
+        { 440, "0.42 x 396 = 166.32", 182.32f, 202.32f, 176 },      // the default
+        { 1060, "0.42 x 1016 = 426.72", 442.72f, 462.72f, 436 },    // the largest editor
+    };
+    const auto left = juce::Justification::centredLeft;
+    const auto right = juce::Justification::centredRight;
+    const auto centred = juce::Justification::centred;
+    using namespace qv::palette;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.height) + " px, a block of " + c.block);
+        panel.setSize (196, c.height);
+        const auto image = picture();
+        const auto bottomRow = static_cast<int> (c.barsBottom);
+
+        // The troughs run from y 32 to the bars' bottom, where a fresh editor's held-peak ticks lie.
+        for (const int x : { 76, 146 })
+        {
+            EXPECT_LE (qv::pictures::distance (image.getPixelAt (x, 32), trough), 2) << x;
+            EXPECT_LE (qv::pictures::distance (image.getPixelAt (x, bottomRow - 3), trough), 2) << x;
+            EXPECT_LE (qv::pictures::distance (image.getPixelAt (x, bottomRow), text), 2) << x;
+        }
+        EXPECT_LE (qv::pictures::distance (image.getPixelAt (50, bottomRow + 2), qv::palette::panel), 2);
+
+        for (const auto& label : {
+                 Text{ "-60", { 14.0f, float (c.minus60LabelY), 22.0f, 12.0f }, 9.5f, false, right, textDim },
+                 Text{ "L", { 44.0f, float (bottomRow + 2), 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
+                 Text{ "R", { 114.0f, float (bottomRow + 2), 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
+                 rowText ("Peak", c.peakRowY, 16.0f, 11.5f, false, left, textSecondary),
+                 rowText ("-inf", c.peakRowY, 16.0f, 11.5f, false, right, text),
+             })
+            expectText (image, label);
+    }
+}
+
+TEST_F (MeterPanelPicture, RunsOutOfRoomForTheCorrelationAtTheSmallestEditor)
+{
+    panel.setSize (196, 300);
+    const auto image = picture();
+
+    // The rows above keep their heights: the Integrated row ends at y 275.52, 12.48 px above the
+    // working area's bottom. After the skip of 12 the "CORRELATION" title gets the 0.48 px left.
+    expectText (image, rowText ("--", 245.52f, 30.0f, 20.0f, true, juce::Justification::centredRight,
+                                qv::palette::amber));
+    expectText (image, rowText ("CORRELATION", 287.52f, 0.48f, 10.0f, true, juce::Justification::centredLeft,
+                                qv::palette::textDim));
+
+    // The bar and its label row get a height of 0: no trough, no centre line, no "--" or "+1".
+    EXPECT_TRUE (qv::pictures::inkBounds (image, { 100, 278, 82, 20 }, qv::palette::panel).isEmpty());
+    for (const int x : { 98, 120, 150, 180 })
+        for (int y = 278; y < 296; ++y)
+            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1) << x << ", " << y;
+}
+
+TEST_F (MeterPanelPicture, LeavesTheSurplusEmptyBelowTheCorrelationAtTheLargestEditor)
+{
+    panel.setSize (196, 1060);
+    const auto image = picture();
+    const auto left = juce::Justification::centredLeft;
+    using namespace qv::palette;
+
+    expectText (image, rowText ("CORRELATION", 606.72f, 14.0f, 10.0f, true, left, textDim));
+    // The correlation bar: (14, 626.72, 168, 12) with its centre line at x 98.
+    EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 632), trough), 2);
+    EXPECT_LE (qv::pictures::distance (image.getPixelAt (98, 632), qv::pictures::over (trough, juce::Colours::white, 0.18f)), 2);
+    EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 625), qv::palette::panel), 2);
+    EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 640), qv::palette::panel), 2);
+    for (const auto& label : { rowText ("-1", 638.72f, 16.0f, 10.0f, false, left, textDim),
+                               rowText ("--", 638.72f, 16.0f, 11.5f, true, juce::Justification::centred, text),
+                               rowText ("+1", 638.72f, 16.0f, 10.0f, false, juce::Justification::centredRight, textDim) })
+        expectText (image, label);
+
+    // Below the label row, down to the frame, the panel stays empty.
+    EXPECT_TRUE (qv::pictures::inkBounds (image, { 8, 656, 180, 394 }, qv::palette::panel).isEmpty());
+    for (const int x : { 20, 60, 98, 146, 180 })
+        for (int y = 656; y < 1046; ++y)
+            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1) << x << ", " << y;
+}
+
 /** The bars' rows of a few levels, at the default size: +6 dBFS on y 32, -60 dBFS on y 182.32. */
 constexpr int rowOfPlus3 = 38;    // y 38.83
 constexpr int rowOfMinus7_5 = 62; // y 62.75, where the gradient is amber
