@@ -150,15 +150,7 @@ void processBlock (qv::Processor& processor, Reader& in, int& samplesLeft)
 
     juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), n);
     fillBlock (buffer, in);
-    const juce::AudioBuffer<float> input (buffer);
-
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        check (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c),
-                            sizeof (float) * (size_t) n) == 0,
-               "the processor changed the audio");
+    check (qv::test::processUnchanged (processor, buffer), "the processor changed the audio");
 }
 
 /** The host activating the plug-in: layout and sample rate, while no audio runs. */

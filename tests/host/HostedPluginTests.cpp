@@ -2,6 +2,7 @@
 // parameters, bus layouts, audio and saved state.
 
 #include "HostReport.h"
+#include "support/HostCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,6 @@ TEST_P (HostedPassThrough, LeavesEverySampleBitForBitAsItCame)
     instance().prepareToPlay (sampleRate, maxBlockSize);
 
     juce::Random random (0x9a55);
-    juce::MidiBuffer midi;
     const int fixedSizes[] { 1, maxBlockSize, 2 };
 
     for (int block = 0; block < 24; ++block)
@@ -256,13 +256,7 @@ TEST_P (HostedPassThrough, LeavesEverySampleBitForBitAsItCame)
             for (int i = 0; i < numSamples; ++i)
                 buffer.setSample (channel, i, awkwardSample (random));
 
-        const juce::AudioBuffer<float> sent (buffer);
-        instance().processBlock (buffer, midi);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            ASSERT_EQ (0, std::memcmp (buffer.getReadPointer (channel), sent.getReadPointer (channel),
-                                       sizeof (float) * (size_t) numSamples))
-                << "channel " << channel;
+        ASSERT_TRUE (qv::test::processUnchanged (instance(), buffer));
     }
 
     instance().releaseResources();

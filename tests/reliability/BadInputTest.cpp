@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -63,14 +62,8 @@ public:
             for (int i = 0; i < n; ++i)
                 block.setSample (c, i, signal (c, first + i));
 
-        const juce::AudioBuffer<float> input (block);
-        juce::MidiBuffer midi;
-        processor.processBlock (block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            if (std::memcmp (block.getReadPointer (c), input.getReadPointer (c),
-                             sizeof (float) * (size_t) n) != 0)
-                ++changedBlocks;
+        if (!qv::test::processUnchanged (processor, block))
+            ++changedBlocks;
     }
 
     /** A 997 Hz sine of amplitude 0.5 at the current rate, the same on both channels. */

@@ -1,7 +1,7 @@
 #include "support/AudioThread.h"
+#include "support/HostCalls.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace qv::test
 {
@@ -48,7 +48,7 @@ void AudioThread::resume()
 
 void AudioThread::run()
 {
-    juce::AudioBuffer<float> block (maxChannels, options.blockSize), input (maxChannels, options.blockSize);
+    juce::AudioBuffer<float> block (maxChannels, options.blockSize), copy (maxChannels, options.blockSize);
 
     while (!quit)
     {
@@ -58,37 +58,25 @@ void AudioThread::run()
             continue;
         }
 
-        processOneBlock (block, input);
+        processOneBlock (block, copy);
         std::this_thread::sleep_for (options.gap);
     }
 }
 
-void AudioThread::processOneBlock (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& input)
+void AudioThread::processOneBlock (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& copy)
 {
     const auto channels =
         juce::jlimit (1, maxChannels,
                       std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()));
     const auto n = options.randomBlockSizes ? 1 + random.nextInt (options.blockSize) : options.blockSize;
     block.setSize (channels, n, false, false, true);
-    input.setSize (channels, n, false, false, true);
 
     for (int i = 0; i < n; ++i, ++position)
         for (int c = 0; c < channels; ++c)
-            input.setSample (c, i, options.signal (position, c));
+            block.setSample (c, i, options.signal (position, c));
 
-    for (int c = 0; c < channels; ++c)
-        block.copyFrom (c, 0, input, c, 0, n);
-
-    juce::MidiBuffer midi;
-    processor.processBlock (block, midi);
-
-    for (int c = 0; c < channels; ++c)
-        if (std::memcmp (block.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) n) !=
-            0)
-        {
-            ++blocksChanged;
-            break;
-        }
+    if (!processUnchanged (processor, block, copy))
+        ++blocksChanged;
 
     ++blocksProcessed;
 }

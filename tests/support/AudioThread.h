@@ -57,7 +57,7 @@ private:
     static constexpr int maxChannels = 2;
 
     void run();
-    void processOneBlock (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& input);
+    void processOneBlock (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& copy);
     void waitWhilePaused();
 
     juce::AudioProcessor& processor;

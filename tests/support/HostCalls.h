@@ -42,4 +42,34 @@ inline juce::MemoryBlock stateBlock (const juce::String& text, std::optional<std
     out.writeByte (0);
     return out.getMemoryBlock();
 }
+
+/** One host process call on `block`; true when every sample came back bit for bit.
+    `copy` keeps the input meanwhile: a copy that is large enough already is reused
+    without allocating, as on a host's audio thread. */
+inline bool processUnchanged (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block,
+                              juce::AudioBuffer<float>& copy)
+{
+    const auto channels = block.getNumChannels();
+    const auto n = block.getNumSamples();
+    copy.setSize (channels, n, false, false, true);
+
+    for (int c = 0; c < channels; ++c)
+        copy.copyFrom (c, 0, block, c, 0, n);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    for (int c = 0; c < channels; ++c)
+        if (std::memcmp (block.getReadPointer (c), copy.getReadPointer (c), sizeof (float) * (size_t) n) != 0)
+            return false;
+
+    return true;
+}
+
+/** The same with a copy of its own. */
+inline bool processUnchanged (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::AudioBuffer<float> copy;
+    return processUnchanged (processor, block, copy);
+}
 } // namespace qv::test
