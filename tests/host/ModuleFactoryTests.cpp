@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 
 namespace
@@ -14,16 +13,12 @@ using namespace Steinberg;
 struct ClassCase
 {
     const char* category;
-    std::array<unsigned char, 16> classId;
+    qv::test::ClassId classId;
 };
 
-// On Linux the class IDs reach the host with each 32-bit part in big-endian order,
-// followed by the manufacturer code and the plug-in code as characters.
 const ClassCase classCases[] {
-    { "Audio Module Class",
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'Z', 'v', 'k', 'r', 'Q', 'v', 'R', 't' } },
-    { "Component Controller Class",
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'Z', 'v', 'k', 'r', 'Q', 'v', 'R', 't' } },
+    { "Audio Module Class", qv::test::componentClassId },
+    { "Component Controller Class", qv::test::controllerClassId },
 };
 
 class ModuleFactory : public ::testing::Test

@@ -15,20 +15,9 @@ namespace
 {
 using namespace Steinberg;
 
-const unsigned char componentClassId[] { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
-                                         'Z',  'v',  'k',  'r',  'Q',  'v',  'R',  't' };
-
 constexpr int32 maxBlockSize = 4096;
 // Changing sizes, among them the empty block with which a host may flush parameters.
 const int32 blockSizes[] { 1, 17, 64, 441, 512, 1000, 2048, 4096, 0, 3, 256 };
-
-template <typename Interface>
-Interface* queryInterface (FUnknown* object)
-{
-    void* result = nullptr;
-    object->queryInterface (Interface::iid, &result);
-    return static_cast<Interface*> (result);
-}
 
 /** The processor and controller of one plug-in instance, connected, with the
     buses set to one layout, active and processing. */
@@ -38,7 +27,7 @@ public:
     RawInstance (const qv::test::VstModule& module, int numChannels)
         : channels (numChannels), samples ((size_t) numChannels, std::vector<float> ((size_t) maxBlockSize))
     {
-        component = module.createInstance<Vst::IComponent> (componentClassId);
+        component = module.createInstance<Vst::IComponent> (qv::test::componentClassId.data());
         EXPECT_NE (component, nullptr);
         EXPECT_EQ (component->initialize (nullptr), kResultOk);
 
@@ -48,12 +37,12 @@ public:
         EXPECT_NE (controller, nullptr);
         EXPECT_EQ (controller->initialize (nullptr), kResultOk);
 
-        componentConnection = queryInterface<Vst::IConnectionPoint> (component);
-        controllerConnection = queryInterface<Vst::IConnectionPoint> (controller);
+        componentConnection = component;
+        controllerConnection = controller;
         componentConnection->connect (controllerConnection);
         controllerConnection->connect (componentConnection);
 
-        processor = queryInterface<Vst::IAudioProcessor> (component);
+        processor = component;
         EXPECT_NE (processor, nullptr);
 
         auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
@@ -90,9 +79,6 @@ public:
         component->setActive (false);
         componentConnection->disconnect (controllerConnection);
         controllerConnection->disconnect (componentConnection);
-        componentConnection->release();
-        controllerConnection->release();
-        processor->release();
         controller->terminate();
         controller->release();
         component->terminate();
@@ -143,9 +129,9 @@ private:
     int channels;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-    Vst::IConnectionPoint* componentConnection = nullptr;
-    Vst::IConnectionPoint* controllerConnection = nullptr;
+    // Queried from the component and the controller when assigned; released on destruction.
+    FUnknownPtr<Vst::IAudioProcessor> processor;
+    FUnknownPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
 
     std::vector<std::vector<float>> samples;
     std::vector<float*> inputPointers, outputPointers;
@@ -247,7 +233,7 @@ TEST (AllocationCounterReach, SeesTheAllocationsOfThePlugInItself)
     ASSERT_NE (module.getFactory(), nullptr) << module.getError();
 
     const qv::test::AllocationCounter allocations;
-    auto* component = module.createInstance<Vst::IComponent> (componentClassId);
+    auto* component = module.createInstance<Vst::IComponent> (qv::test::componentClassId.data());
     const auto count = allocations.heapCount();
 
     ASSERT_NE (component, nullptr);

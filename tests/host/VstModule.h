@@ -2,8 +2,19 @@
 
 #include "Vst3Interfaces.h"
 
+#include <array>
+
 namespace qv::test
 {
+/** The plug-in's class IDs as they reach a host on Linux: each 32-bit part in
+    big-endian order, followed by the manufacturer code and the plug-in code as
+    characters. */
+using ClassId = std::array<unsigned char, 16>;
+inline constexpr ClassId componentClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
+                                            'Z',  'v',  'k',  'r',  'Q',  'v',  'R',  't' };
+inline constexpr ClassId controllerClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD,
+                                             'Z',  'v',  'k',  'r',  'Q',  'v',  'R',  't' };
+
 /** The bundle's module opened the way a VST3 host on Linux opens it: the shared
     library Contents/<machine>-linux/<name>.so is loaded, ModuleEntry is called
     with its handle and GetPluginFactory gives the factory. The destructor releases
