@@ -4,6 +4,7 @@
 #include "HostedPlugin.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
+#include "support/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@
 namespace
 {
 using qv::test::AudioThread;
-
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using qv::test::runMessageLoop;
 
 struct SizeCase
 {
@@ -56,13 +53,10 @@ protected:
     void openResizeAndClose (const AudioThread& audio)
     {
         const auto blocksBefore = audio.getBlocksProcessed();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance()->createEditorIfNeeded());
+        auto editor = qv::test::openEditorWindow (
+            *plugin.getInstance(),
+            juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable, 400);
         ASSERT_NE (editor, nullptr);
-
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar |
-                              juce::ComponentPeer::windowIsResizable);
-        editor->setVisible (true);
-        runMessageLoop (400);
 
         EXPECT_TRUE (editor->isShowing());
         EXPECT_EQ (editor->getWidth(), 1000);
@@ -80,11 +74,7 @@ protected:
 
         EXPECT_GT (audio.getBlocksProcessed(), blocksBefore) << "audio ran while the editor was open";
 
-        // Closed as a host closes a window: hidden first, and deleted once the window's
-        // pending events are handled. JUCE's host-side embedding window answers some of
-        // them with calls that it queues with its own raw address, which must not outlive it.
-        editor->setVisible (false);
-        runMessageLoop (50);
+        qv::test::closeEditorWindow (std::move (editor), 50);
     }
 
     qv::HostedPlugin plugin { juce::File (QV_BUNDLE_PATH), 48000.0, 480 };

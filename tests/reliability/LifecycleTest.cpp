@@ -6,6 +6,7 @@
 
 #include "HostedPlugin.h"
 #include "support/AudioThread.h"
+#include "support/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST (Lifecycle, ThirtyTwoInstancesRunSideBySideEachWithItsOwnState)
         for (auto& plugin : plugins)
             audio.push_back (std::make_unique<AudioThread> (*plugin->getInstance(), AudioThread::Options {}));
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+        qv::test::runMessageLoop (1500);
 
         for (size_t i = 0; i < audio.size(); ++i)
         {
@@ -79,23 +80,16 @@ TEST (Lifecycle, EditorOpensAndClosesTwoHundredTimesWhileAudioRuns)
 
         for (int cycle = 0; cycle < 200; ++cycle)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-            ASSERT_NE (editor, nullptr) << "cycle " << cycle;
-
-            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            editor->setVisible (true);
             // Every 20th window stays long enough to be painted and to tick a few times.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (cycle % 20 == 0 ? 200 : 5);
+            auto editor = qv::test::openEditorWindow (*instance, juce::ComponentPeer::windowHasTitleBar,
+                                                      cycle % 20 == 0 ? 200 : 5);
+            ASSERT_NE (editor, nullptr) << "cycle " << cycle;
             EXPECT_TRUE (editor->isShowing()) << "cycle " << cycle;
 
-            // Hidden first and deleted once the window's pending events are handled: JUCE's
-            // host-side embedding window answers some of them with calls that it queues
-            // with its own raw address, which must not outlive it.
-            editor->setVisible (false);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            qv::test::closeEditorWindow (std::move (editor), 10);
         }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        qv::test::runMessageLoop (100);
         EXPECT_GT (audio.getBlocksProcessed(), 200) << "audio kept running";
         EXPECT_EQ (audio.getBlocksChanged(), 0);
     }
