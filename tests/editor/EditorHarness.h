@@ -43,8 +43,8 @@ struct EditorHarness
     {
         const auto sine = [amplitude] (int i)
         {
-            return amplitude *
-                   static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+            return amplitude * static_cast<float> (
+                                   std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
         };
         feed (n, sine, sine);
     }

@@ -45,7 +45,12 @@ juce::Image expectedSurface (const juce::String& footerLeft, const juce::String&
 
     const Text texts[] {
         { "Quillscope", { 90, 10, 260, 22 }, 20.0f, true, left, palette::text },
-        { "SPECTRUM ANALYZER  /  1.0  /  FREE", { 91, 32, 300, 14 }, 11.0f, false, left, palette::textSecondary },
+        { "SPECTRUM ANALYZER  /  1.0  /  FREE",
+          { 91, 32, 300, 14 },
+          11.0f,
+          false,
+          left,
+          palette::textSecondary },
         { "MODE", { 18, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
         { "RESOLUTION", { 181, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
         { "SMOOTHING", { 344, 62, 153, 12 }, 10.0f, true, left, palette::textDim },
@@ -130,7 +135,8 @@ TEST_F (EditorPaint, HeaderRuleRunsFromMintOverAmberToLilac)
 
     // The rule is the header's last row alone: the header band above, the window below.
     EXPECT_EQ (painted.getPixelAt (500, ruleRow - 1), palette::background);
-    EXPECT_GT (qv::pictures::distance (painted.getPixelAt (500, ruleRow + 1), onBackground (palette::amber)), 60);
+    EXPECT_GT (qv::pictures::distance (painted.getPixelAt (500, ruleRow + 1), onBackground (palette::amber)),
+               60);
 }
 
 struct FooterCase

@@ -342,11 +342,20 @@ TEST_F (EditorUpdate, RepaintsOfTicksAndCallbacks)
     // of the hover position, a double-click the graph alone, a press on the meter panel the panel.
     auto& graph = editor.graph;
     const auto onGraph = qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f });
-    EXPECT_EQ (repaintsOf ([&] { graph.mouseMove (onGraph); }), (Areas { graph.getBounds(), editor.footerArea }));
-    EXPECT_EQ (repaintsOf ([&] { graph.mouseExit (onGraph); }), (Areas { graph.getBounds(), editor.footerArea }));
-    EXPECT_EQ (repaintsOf ([&] { graph.mouseDoubleClick (qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f }, {}, 2)); }),
+    EXPECT_EQ (repaintsOf ([&] { graph.mouseMove (onGraph); }),
+               (Areas { graph.getBounds(), editor.footerArea }));
+    EXPECT_EQ (repaintsOf ([&] { graph.mouseExit (onGraph); }),
+               (Areas { graph.getBounds(), editor.footerArea }));
+    EXPECT_EQ (repaintsOf (
+                   [&] {
+                       graph.mouseDoubleClick (qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f }, {}, 2));
+                   }),
                Areas { graph.getBounds() });
-    EXPECT_EQ (repaintsOf ([&] { editor.meterPanel.mouseDown (qv::pictures::mouseEventAt (editor.meterPanel, { 50.0f, 50.0f })); }),
+    EXPECT_EQ (repaintsOf (
+                   [&] {
+                       editor.meterPanel.mouseDown (
+                           qv::pictures::mouseEventAt (editor.meterPanel, { 50.0f, 50.0f }));
+                   }),
                Areas { editor.meterPanel.getBounds() });
 }
 } // namespace

@@ -87,7 +87,7 @@ TEST_F (GraphPicture, MapsLevelLinearlyOverTheRangeReadAtEveryCall)
     {
         int rangeIndex;
         float levelDb, y;
-    } cases[]{
+    } cases[] {
         { 1, 0.0f, 6.0f },       { 1, -90.0f, 422.0f },   { 1, -45.0f, 214.0f },
         { 1, 10.0f, -40.2222f }, { 1, -95.0f, 445.111f }, { 0, -60.0f, 422.0f },
         { 0, -30.0f, 214.0f },   { 2, -120.0f, 422.0f },  { 2, -60.0f, 214.0f },
@@ -129,12 +129,12 @@ TEST_P (GraphLevelGrid, DrawsOneLabelledRowPerStep)
         else
             EXPECT_TRUE (lift > 20 && lift < 50) << lift; // white at 0.05
 
-        std::vector<Text> texts{ { grid.labels[i],
-                                   { 6.0f, float (row + 2), 34.0f, 11.0f },
-                                   10.0f,
-                                   false,
-                                   juce::Justification::centredLeft,
-                                   qv::palette::textDim } };
+        std::vector<Text> texts { { grid.labels[i],
+                                    { 6.0f, float (row + 2), 34.0f, 11.0f },
+                                    10.0f,
+                                    false,
+                                    juce::Justification::centredLeft,
+                                    qv::palette::textDim } };
         if (row == graphHeight - 18) // the floor label shares its corner with the 20 Hz label
             texts.push_back (frequencyLabel ("20", 4.0f, juce::Justification::centredLeft));
         qv::pictures::expectTexts (image, texts, groundAt (image, row + 7));
@@ -151,15 +151,15 @@ TEST_P (GraphLevelGrid, DrawsOneLabelledRowPerStep)
 INSTANTIATE_TEST_SUITE_P (
     Ranges, GraphLevelGrid,
     testing::Values (
-        LevelGrid{ 0,
-                   { 6, 47, 89, 130, 172, 214, 255, 297, 338, 380, 422 },
-                   { "0", "-6", "-12", "-18", "-24", "-30", "-36", "-42", "-48", "-54", "-60" } },
-        LevelGrid{ 1,
-                   { 6, 61, 116, 172, 227, 283, 338, 394 },
-                   { "0", "-12", "-24", "-36", "-48", "-60", "-72", "-84" } },
-        LevelGrid{ 2,
-                   { 6, 47, 89, 130, 172, 214, 255, 297, 338, 380, 422 },
-                   { "0", "-12", "-24", "-36", "-48", "-60", "-72", "-84", "-96", "-108", "-120" } }));
+        LevelGrid { 0,
+                    { 6, 47, 89, 130, 172, 214, 255, 297, 338, 380, 422 },
+                    { "0", "-6", "-12", "-18", "-24", "-30", "-36", "-42", "-48", "-54", "-60" } },
+        LevelGrid { 1,
+                    { 6, 61, 116, 172, 227, 283, 338, 394 },
+                    { "0", "-12", "-24", "-36", "-48", "-60", "-72", "-84" } },
+        LevelGrid { 2,
+                    { 6, 47, 89, 130, 172, 214, 255, 297, 338, 380, 422 },
+                    { "0", "-12", "-24", "-36", "-48", "-60", "-72", "-84", "-96", "-108", "-120" } }));
 
 TEST_F (GraphPicture, DrawsMajorAndMinorFrequencyColumns)
 {
@@ -170,11 +170,11 @@ TEST_F (GraphPicture, DrawsMajorAndMinorFrequencyColumns)
         double hz;
         int column;
         bool major;
-    } lines[]{ { 30.0, 44, false },
-               { 100.0, 177, true },
-               { 200.0, 253, true },
-               { 1000.0, 430, true },
-               { 10000.0, 683, true } };
+    } lines[] { { 30.0, 44, false },
+                { 100.0, 177, true },
+                { 200.0, 253, true },
+                { 1000.0, 430, true },
+                { 10000.0, 683, true } };
     for (const auto& line : lines)
     {
         const auto lift = brightness (image.getPixelAt (line.column, row)) -
@@ -299,7 +299,7 @@ TEST_P (GraphLegend, PlacesSwatchesAndNamesAtTheTopRight)
         EXPECT_GT (qv::pictures::distance (image.getPixelAt (x, 13), qv::palette::mint), 60) << x;
 
     const auto ground = groundAt (image, 13);
-    const char* const names[]{ GetParam().first, GetParam().second };
+    const char* const names[] { GetParam().first, GetParam().second };
     for (int j = 0; j < 2; ++j) // the names 58 px apart, from x 658
         qv::pictures::expectText (image,
                                   { names[j],
@@ -312,9 +312,9 @@ TEST_P (GraphLegend, PlacesSwatchesAndNamesAtTheTopRight)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, GraphLegend,
-                          testing::Values (Legend{ 1, "Mid", "Side" }, Legend{ 2, "Left", "Right" },
-                                           Legend{ 0, "Left",
-                                                   "Right" })); // frozen after leaving Left / Right
+                          testing::Values (Legend { 1, "Mid", "Side" }, Legend { 2, "Left", "Right" },
+                                           Legend { 0, "Left",
+                                                    "Right" })); // frozen after leaving Left / Right
 
 TEST_F (GraphPicture, ShowsNoLegendForOneCurve)
 {
@@ -332,7 +332,7 @@ TEST_F (GraphPicture, ReadOutTextGivesFrequencyNoteAndLevel)
         double hz;
         float levelDb, rangeDb;
         juce::String text;
-    } cases[]{
+    } cases[] {
         { 20.0, -95.0f, 90.0f, "20 Hz" + dot + "D#0 +49 ct" + dot + "below -90 dB" },
         { 20.0, -90.0f, 90.0f, "20 Hz" + dot + "D#0 +49 ct" + dot + "-90.0 dB" },
         { 440.0, -12.34f, 60.0f, "440 Hz" + dot + "A4" + dot + "-12.3 dB" },
@@ -359,7 +359,7 @@ BoxExtent findBox (const juce::Image& image, int column, int row)
     };
     if (!isBox (column, row))
         return {};
-    BoxExtent box{ column, column, row, row };
+    BoxExtent box { column, column, row, row };
     while (isBox (box.left - 1, row))
         --box.left;
     while (isBox (box.right + 1, row))
@@ -403,12 +403,13 @@ TEST_F (GraphPicture, KeepsTheHoverBoxInsideTheDisplay)
         const char* readOut;
         int (*boxLeft) (int boxWidth);
         int boxTop;
-    } cases[]{
+    } cases[] {
         // The box stops 6 px inside the right edge.
         { "right edge", -45.0f, 759.9f, "20.00 kHz  \xc2\xb7  D#10 +8 ct  \xc2\xb7  -45.0 dB",
           [] (int boxWidth) { return graphWidth - boxWidth - 6; }, 180 },
         // The box 10 px right of the point; the dot stops on the 0 dB row, the box at y 6.
-        { "top", 5.0f, 380.0f, "638 Hz  \xc2\xb7  D#5 +44 ct  \xc2\xb7  5.0 dB", [] (int) { return 391; }, 6 },
+        { "top", 5.0f, 380.0f, "638 Hz  \xc2\xb7  D#5 +44 ct  \xc2\xb7  5.0 dB", [] (int) { return 391; },
+          6 },
         // The dot on the floor row, the box 34 px above it.
         { "bottom", -95.0f, 380.0f, "638 Hz  \xc2\xb7  D#5 +44 ct  \xc2\xb7  below -90 dB",
           [] (int) { return 391; }, 422 - 34 },

@@ -130,13 +130,12 @@ TEST (Look, ButtonBackgroundStates)
         { "off", false, false, false, palette::surface, outlineGrey },
         { "off, under the mouse", false, true, false, over (palette::surface, white, 0.05f),
           palette::amber.withAlpha (0.6f) },
-        { "off, held down away from the mouse", false, false, true,
-          over (palette::surface, white, 0.1f), outlineGrey },
-        { "off, held down under the mouse", false, true, true,
-          over (palette::surface, white, 0.1f), palette::amber.withAlpha (0.6f) },
+        { "off, held down away from the mouse", false, false, true, over (palette::surface, white, 0.1f),
+          outlineGrey },
+        { "off, held down under the mouse", false, true, true, over (palette::surface, white, 0.1f),
+          palette::amber.withAlpha (0.6f) },
         { "on", true, false, false, palette::amber, amberOutline },
-        { "on, under the mouse", true, true, false, over (palette::amber, white, 0.05f),
-          amberOutline },
+        { "on, under the mouse", true, true, false, over (palette::amber, white, 0.05f), amberOutline },
         { "on, held down", true, false, true, over (palette::amber, white, 0.1f), amberOutline },
     };
 

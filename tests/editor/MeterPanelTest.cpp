@@ -13,7 +13,7 @@ namespace
 using qv::pictures::Text;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const juce::Colour trough{ 0xff0a1014 };
+const juce::Colour trough { 0xff0a1014 };
 
 /** The panel 196 x 440 px, as at the editor's default size, in an editor over a real processor. */
 class MeterPanelPicture : public testing::Test, protected qv::test::EditorHarness
@@ -63,8 +63,8 @@ TEST_F (MeterPanelPicture, LaysOutEveryTextOfAFreshPanel)
              rowText ("-1", 378.32f, 16.0f, 10.0f, false, left, textDim),
              rowText ("--", 378.32f, 16.0f, 11.5f, true, centred, text),
              rowText ("+1", 378.32f, 16.0f, 10.0f, false, right, textDim),
-             Text{ "L", { 44.0f, 184.0f, 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
-             Text{ "R", { 114.0f, 184.0f, 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
+             Text { "L", { 44.0f, 184.0f, 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
+             Text { "R", { 114.0f, 184.0f, 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
          })
         expectText (image, text);
 
@@ -72,8 +72,8 @@ TEST_F (MeterPanelPicture, LaysOutEveryTextOfAFreshPanel)
     {
         const char* text;
         int y;
-    } scale[]{ { "0", 39 },    { "-6", 53 },   { "-12", 66 }, { "-24", 94 },
-               { "-36", 121 }, { "-48", 148 }, { "-60", 176 } };
+    } scale[] { { "0", 39 },    { "-6", 53 },   { "-12", 66 }, { "-24", 94 },
+                { "-36", 121 }, { "-48", 148 }, { "-60", 176 } };
     for (const auto& label : scale)
         expectText (image,
                     { label.text, { 14.0f, float (label.y), 22.0f, 12.0f }, 9.5f, false, right, textDim });
@@ -89,7 +89,7 @@ TEST_F (MeterPanelPicture, PlacesTheBarsAndTheZeroLine)
     // Bars L and R: x 44 and 114, 64 wide, from y 32 to 182.32.
     for (const int row : { 40, 100, 175 })
         for (const auto& [inside, outside] :
-             { std::pair{ 44, 43 }, { 107, 108 }, { 114, 113 }, { 177, 178 } })
+             { std::pair { 44, 43 }, { 107, 108 }, { 114, 113 }, { 177, 178 } })
         {
             EXPECT_TRUE (near (pixel (inside, row), trough)) << inside << ", " << row;
             EXPECT_TRUE (near (pixel (outside, row), qv::palette::panel)) << outside << ", " << row;
@@ -128,7 +128,7 @@ TEST_F (MeterPanelPicture, GivesTheMeterBlock42PercentOfTheHeightLeftAndAtLeast9
         const char* block;
         float barsBottom, peakRowY;
         int minus60LabelY;
-    } cases[]{
+    } cases[] {
         { 200, "90, not 0.42 x 156 = 65.52", 106.0f, 126.0f, 100 }, // shorter than any editor
         { 300, "0.42 x 256 = 107.52", 123.52f, 143.52f, 117 },      // the smallest editor
         { 440, "0.42 x 396 = 166.32", 182.32f, 202.32f, 176 },      // the default
@@ -156,9 +156,20 @@ TEST_F (MeterPanelPicture, GivesTheMeterBlock42PercentOfTheHeightLeftAndAtLeast9
         EXPECT_LE (qv::pictures::distance (image.getPixelAt (50, bottomRow + 2), qv::palette::panel), 2);
 
         for (const auto& label : {
-                 Text{ "-60", { 14.0f, float (c.minus60LabelY), 22.0f, 12.0f }, 9.5f, false, right, textDim },
-                 Text{ "L", { 44.0f, float (bottomRow + 2), 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
-                 Text{ "R", { 114.0f, float (bottomRow + 2), 64.0f, 12.0f }, 10.0f, true, centred, textSecondary },
+                 Text {
+                     "-60", { 14.0f, float (c.minus60LabelY), 22.0f, 12.0f }, 9.5f, false, right, textDim },
+                 Text { "L",
+                        { 44.0f, float (bottomRow + 2), 64.0f, 12.0f },
+                        10.0f,
+                        true,
+                        centred,
+                        textSecondary },
+                 Text { "R",
+                        { 114.0f, float (bottomRow + 2), 64.0f, 12.0f },
+                        10.0f,
+                        true,
+                        centred,
+                        textSecondary },
                  rowText ("Peak", c.peakRowY, 16.0f, 11.5f, false, left, textSecondary),
                  rowText ("-inf", c.peakRowY, 16.0f, 11.5f, false, right, text),
              })
@@ -182,7 +193,8 @@ TEST_F (MeterPanelPicture, RunsOutOfRoomForTheCorrelationAtTheSmallestEditor)
     EXPECT_TRUE (qv::pictures::inkBounds (image, { 100, 278, 82, 20 }, qv::palette::panel).isEmpty());
     for (const int x : { 98, 120, 150, 180 })
         for (int y = 278; y < 296; ++y)
-            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1) << x << ", " << y;
+            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1)
+                << x << ", " << y;
 }
 
 TEST_F (MeterPanelPicture, LeavesTheSurplusEmptyBelowTheCorrelationAtTheLargestEditor)
@@ -195,19 +207,23 @@ TEST_F (MeterPanelPicture, LeavesTheSurplusEmptyBelowTheCorrelationAtTheLargestE
     expectText (image, rowText ("CORRELATION", 606.72f, 14.0f, 10.0f, true, left, textDim));
     // The correlation bar: (14, 626.72, 168, 12) with its centre line at x 98.
     EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 632), trough), 2);
-    EXPECT_LE (qv::pictures::distance (image.getPixelAt (98, 632), qv::pictures::over (trough, juce::Colours::white, 0.18f)), 2);
+    EXPECT_LE (qv::pictures::distance (image.getPixelAt (98, 632),
+                                       qv::pictures::over (trough, juce::Colours::white, 0.18f)),
+               2);
     EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 625), qv::palette::panel), 2);
     EXPECT_LE (qv::pictures::distance (image.getPixelAt (60, 640), qv::palette::panel), 2);
-    for (const auto& label : { rowText ("-1", 638.72f, 16.0f, 10.0f, false, left, textDim),
-                               rowText ("--", 638.72f, 16.0f, 11.5f, true, juce::Justification::centred, text),
-                               rowText ("+1", 638.72f, 16.0f, 10.0f, false, juce::Justification::centredRight, textDim) })
+    for (const auto& label :
+         { rowText ("-1", 638.72f, 16.0f, 10.0f, false, left, textDim),
+           rowText ("--", 638.72f, 16.0f, 11.5f, true, juce::Justification::centred, text),
+           rowText ("+1", 638.72f, 16.0f, 10.0f, false, juce::Justification::centredRight, textDim) })
         expectText (image, label);
 
     // Below the label row, down to the frame, the panel stays empty.
     EXPECT_TRUE (qv::pictures::inkBounds (image, { 8, 656, 180, 394 }, qv::palette::panel).isEmpty());
     for (const int x : { 20, 60, 98, 146, 180 })
         for (int y = 656; y < 1046; ++y)
-            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1) << x << ", " << y;
+            ASSERT_LE (qv::pictures::distance (image.getPixelAt (x, y), qv::palette::panel), 1)
+                << x << ", " << y;
 }
 
 /** The bars' rows of a few levels, at the default size: +6 dBFS on y 32, -60 dBFS on y 182.32. */
@@ -247,7 +263,7 @@ TEST_F (MeterPanelPicture, ColoursTheBarsByTheLevelAtEachHeight)
 
 TEST_F (MeterPanelPicture, LeavesTheBarEmptyWithoutAReadingAboveMinus60)
 {
-    const float readings[]{ -inf, -60.0f, -75.0f, std::numeric_limits<float>::quiet_NaN(), inf };
+    const float readings[] { -inf, -60.0f, -75.0f, std::numeric_limits<float>::quiet_NaN(), inf };
     for (const auto level : readings)
     {
         editor.meters.rmsDb[0] = editor.meters.peakDb[0] = level;
@@ -276,7 +292,7 @@ TEST_F (MeterPanelPicture, ColoursTheCorrelationBySign)
         int markerColumn;
         int filledColumn; // -1: no fill beside the marker
         int plainColumn;
-    } cases[]{
+    } cases[] {
         { -1.0f, qv::palette::scarlet, 13, 50, 140 }, // marker centred on the left edge, 2 px beyond it
         { 0.0f, qv::palette::amber, 97, -1, 90 },     // on the centre line, a fill of width 0
         { 0.3f, qv::palette::mint, 123, 110, 140 },
@@ -321,7 +337,7 @@ TEST_F (MeterPanelPicture, FormatsLevelsWithMinusInfWithoutAValue)
         float value;
         int decimals;
         const char* text;
-    } cases[]{
+    } cases[] {
         { -inf, 1, "-inf" },     { inf, 1, "-inf" }, { std::numeric_limits<float>::quiet_NaN(), 1, "-inf" },
         { -12.34f, 1, "-12.3" }, { 0.0f, 1, "0.0" }, { 3.0f, 2, "3.00" },
     };
@@ -337,7 +353,7 @@ TEST_F (MeterPanelPicture, ShowsTheLargerHeldPeakInScarletOnlyAboveMinus0_1)
         float held;
         const char* text;
         juce::Colour colour;
-    } cases[]{
+    } cases[] {
         { -0.1f, "-0.1", qv::palette::text },
         { -0.09f, "-0.1", qv::palette::scarlet },
         { 3.0f, "3.0", qv::palette::scarlet },

@@ -115,12 +115,12 @@ inline juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int>
     that colour, however much of the pixel the glyph covers. */
 inline bool isInkOf (juce::Colour pixel, juce::Colour colour, juce::Colour ground)
 {
-    const float span[]{ float (colour.getRed() - ground.getRed()),
-                        float (colour.getGreen() - ground.getGreen()),
-                        float (colour.getBlue() - ground.getBlue()) };
-    const float seen[]{ float (pixel.getRed() - ground.getRed()),
-                        float (pixel.getGreen() - ground.getGreen()),
-                        float (pixel.getBlue() - ground.getBlue()) };
+    const float span[] { float (colour.getRed() - ground.getRed()),
+                         float (colour.getGreen() - ground.getGreen()),
+                         float (colour.getBlue() - ground.getBlue()) };
+    const float seen[] { float (pixel.getRed() - ground.getRed()),
+                         float (pixel.getGreen() - ground.getGreen()),
+                         float (pixel.getBlue() - ground.getBlue()) };
     const auto widest =
         std::max_element (span, span + 3, [] (float a, float b) { return std::abs (a) < std::abs (b); }) -
         span;
