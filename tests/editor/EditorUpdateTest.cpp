@@ -341,21 +341,15 @@ TEST_F (EditorUpdate, RepaintsOfTicksAndCallbacks)
     // The mouse: a move over the graph or out of it repaints the graph and the footer's read-out
     // of the hover position, a double-click the graph alone, a press on the meter panel the panel.
     auto& graph = editor.graph;
+    auto& panel = editor.meterPanel;
     const auto onGraph = qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f });
+    const auto doubleClick = qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f }, {}, 2);
+    const auto onPanel = qv::pictures::mouseEventAt (panel, { 50.0f, 50.0f });
     EXPECT_EQ (repaintsOf ([&] { graph.mouseMove (onGraph); }),
                (Areas { graph.getBounds(), editor.footerArea }));
     EXPECT_EQ (repaintsOf ([&] { graph.mouseExit (onGraph); }),
                (Areas { graph.getBounds(), editor.footerArea }));
-    EXPECT_EQ (repaintsOf (
-                   [&] {
-                       graph.mouseDoubleClick (qv::pictures::mouseEventAt (graph, { 100.0f, 100.0f }, {}, 2));
-                   }),
-               Areas { graph.getBounds() });
-    EXPECT_EQ (repaintsOf (
-                   [&] {
-                       editor.meterPanel.mouseDown (
-                           qv::pictures::mouseEventAt (editor.meterPanel, { 50.0f, 50.0f }));
-                   }),
-               Areas { editor.meterPanel.getBounds() });
+    EXPECT_EQ (repaintsOf ([&] { graph.mouseDoubleClick (doubleClick); }), Areas { graph.getBounds() });
+    EXPECT_EQ (repaintsOf ([&] { panel.mouseDown (onPanel); }), Areas { panel.getBounds() });
 }
 } // namespace
