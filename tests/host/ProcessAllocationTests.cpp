@@ -1,6 +1,7 @@
 // The host's process call allocates nothing: a minimal host on the raw VST3
 // interfaces drives the built module as a host's audio thread does, while every
-// heap allocation on that thread is counted.
+// heap allocation on that thread is counted. The same host checks the flags with
+// which the parameters reach it.
 
 #include "ParameterChanges.h"
 #include "VstModule.h"
@@ -59,6 +60,7 @@ public:
         {
             Vst::ParameterInfo info {};
             controller->getParameterInfo (i, info);
+            parameters.push_back (info);
 
             if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
                 bypassId = info.id;
@@ -122,7 +124,8 @@ public:
         return { stream.getData(), (size_t) stream.getSize() };
     }
 
-    std::vector<Vst::ParamID> parameterIds; // the plug-in's own, in host order
+    std::vector<Vst::ParameterInfo> parameters; // as the controller lists them
+    std::vector<Vst::ParamID> parameterIds;     // the plug-in's own, in host order
     Vst::ParamID bypassId = 0;
 
 private:
@@ -225,6 +228,24 @@ TEST_P (ProcessCall, AllocatesNothingAfterTheFirstBlocks)
 
 INSTANTIATE_TEST_SUITE_P (HostAudioThread, ProcessCall, ::testing::ValuesIn (processCases),
                           [] (const auto& testParam) { return std::string (testParam.param.name); });
+
+// The host sees the seven parameters with no flags at all (no automation, not
+// read-only, not a bypass), then JUCE's own bypass switch.
+TEST (HostParameterList, TheSevenCarryNoFlagsAndJucesBypassFollowsThem)
+{
+    const qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
+    ASSERT_NE (module.getFactory(), nullptr) << module.getError();
+
+    const RawInstance instance (module, 2);
+    const auto& parameters = instance.parameters;
+    ASSERT_EQ (parameters.size(), 8u);
+
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ (parameters[i].flags, 0) << "parameter " << i + 1;
+
+    EXPECT_NE (parameters[7].flags & Vst::ParameterInfo::kIsBypass, 0);
+    EXPECT_EQ (parameters[7].id, instance.bypassId);
+}
 
 // The counter must reach into the module, or a count of zero would prove nothing.
 TEST (AllocationCounterReach, SeesTheAllocationsOfThePlugInItself)
