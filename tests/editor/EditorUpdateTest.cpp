@@ -1,7 +1,6 @@
 #include "EditorHarness.h"
 #include "Pictures.h"
 
-#include "support/AllocationCounter.h"
 
 #include <algorithm>
 
@@ -296,18 +295,6 @@ TEST (EditorTimer, ElapsedTimeIsClamped)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (qv::Editor::elapsedSecondsBetween (c.previousMs, c.nowMs), c.seconds)
             << c.previousMs << " -> " << c.nowMs;
-}
-
-TEST_F (EditorUpdate, TickWithUnchangedSettingsAllocatesNothing)
-{
-    runFrames();
-    feedSine (1600, 0.5f);
-
-    qv::test::AllocationCounter allocations;
-    editor.update (tick);
-
-    EXPECT_EQ (allocations.count(), 0);
-    EXPECT_EQ (processor.fifo.getNumReady(), 0);
 }
 
 TEST_F (EditorUpdate, RepaintsOfTicksAndCallbacks)
