@@ -37,10 +37,11 @@ std::uint64_t totalCount (const Loudness& meter)
     return n;
 }
 
-/** Puts count momentary values of the given loudness into the histogram bin that holds them. */
+/** Puts count momentary values of the given loudness into the histogram bin that holds
+    them; a value above the histogram's range goes into the top bin with its energy. */
 void addToHistogram (Loudness& meter, double lufs, std::uint32_t count)
 {
-    const auto k = (size_t) std::floor ((lufs + 70.0) * 10.0);
+    const auto k = (size_t) std::min (std::floor ((lufs + 70.0) * 10.0), 799.0);
     meter.histogramCounts[k] = meter.histogramCounts[k].load() + count;
     meter.histogramEnergy[k] = meter.histogramEnergy[k].load() + count * meanSquareOf (lufs);
 }
@@ -253,11 +254,7 @@ TEST (Loudness, IntegratedGating)
         meter.prepare (48000.0);
 
         for (const auto& v : c.values)
-            addToHistogram (meter, std::min (v.lufs, 9.95), v.count);
-
-        // a value above the histogram's range keeps its energy in the top bin
-        if (c.values.size() == 1 && c.values[0].lufs > 10.0)
-            meter.histogramEnergy[799] = c.values[0].count * meanSquareOf (c.values[0].lufs);
+            addToHistogram (meter, v.lufs, v.count);
 
         const auto integrated = meter.getIntegrated();
 
@@ -270,18 +267,37 @@ TEST (Loudness, IntegratedGating)
 
 TEST (Loudness, AGateOnABinEdgeKeepsThatBin)
 {
-    // Two values whose ungated loudness is -23 LUFS, so the relative gate is -33 LUFS,
-    // the lower edge of bin 370, which holds one of them.
+    // Two values whose ungated loudness is -59.8 LUFS, so the relative gate is -69.8 LUFS,
+    // the lower edge of bin 2, which holds one of them. In double arithmetic the gate's
+    // bin position comes out a hair above 2 (2.0000000000000284): only the margin keeps
+    // bin 2, and without bin 2 the reading would be the louder value alone, -57.0 LUFS.
     Loudness meter;
     meter.prepare (48000.0);
-    const auto inGateBin = meanSquareOf (-32.95);
-    const auto louder = 2.0 * meanSquareOf (-23.0) - inGateBin;
-    meter.histogramCounts[370] = 1;
-    meter.histogramEnergy[370] = inGateBin;
-    meter.histogramCounts[497] = 1;
-    meter.histogramEnergy[497] = louder;
+    const auto inGateBin = meanSquareOf (-69.75);
+    const auto louder = 2.0 * meanSquareOf (-59.8) - inGateBin;
+    meter.histogramCounts[2] = 1;
+    meter.histogramEnergy[2] = inGateBin;
+    meter.histogramCounts[129] = 1;
+    meter.histogramEnergy[129] = louder;
 
-    EXPECT_NEAR (meter.getIntegrated(), -23.0f, 1e-3f) << "bin 370 must count";
+    EXPECT_NEAR (meter.getIntegrated(), -59.8f, 1e-3f) << "bin 2 must count";
+}
+
+TEST (Loudness, AMonoProcessorMetersItsOneChannelOnce)
+{
+    Processor p;
+    qv::test::setLayout (p, juce::AudioChannelSet::mono());
+    p.prepareToPlay (48000.0, 512);
+    const auto signal = sine (997.0, 48000.0, 48000 * 4);
+
+    for (int offset = 0; offset + 512 <= (int) signal.size(); offset += 512)
+    {
+        juce::AudioBuffer<float> block (1, 512);
+        block.copyFrom (0, 0, signal.data() + offset, 512);
+        process (p, block);
+    }
+
+    EXPECT_NEAR (p.loudness.shortTerm.load(), -3.01f, 0.005f);
 }
 
 TEST (Loudness, ResetRequests)
@@ -302,7 +318,7 @@ TEST (Loudness, ResetRequests)
         EXPECT_EQ (meter.getIntegrated(), minusInf);
     }
 
-    // several requests make one reset, done before the block is metered
+    // a request stays pending over an empty block; the next block is metered on an empty meter
     {
         Processor p;
         juce::AudioBuffer<float> block (2, 4800);
