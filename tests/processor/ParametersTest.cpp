@@ -5,15 +5,6 @@
 
 using namespace qv;
 
-namespace
-{
-void setIndex (Processor& p, const char* id, int index)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-}
-} // namespace
-
 TEST (Parameters, SevenInHostOrderWithNamesDefaultsAndNoAutomation)
 {
     struct Expected
@@ -125,7 +116,7 @@ TEST (Settings, DecodesEveryChoice)
     for (const auto& c : cases)
     {
         Processor p;
-        setIndex (p, c.id, c.index);
+        qv::test::setRawParameter (p.apvts, c.id, (float) c.index);
         const auto s = p.getSettings();
         const auto row = juce::String (c.id) + " " + juce::String (c.index);
         EXPECT_EQ (s.mode, c.mode) << row;

@@ -85,7 +85,7 @@ TEST (State, DamagedBlocksChangeNothing)
 
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    auto cutShort = stateBlock (juce::String (freshText).replace ("value=\"0.0\"", "value=\"2.0\""));
+    auto cutShort = good;
     cutShort.setSize (cutShort.getSize() - 40);
     auto shortByOne = good;
     shortByOne.setSize (8);
@@ -164,6 +164,13 @@ TEST (State, TrailingBytesAreIgnored)
     data.append ("\xff\xfe garbage<<<", 14);
     Processor p;
     restore (p, data);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), 1.0f);
+}
+
+TEST (State, ALengthBeyondTheBlockReadsTheTextToTheBlockEnd)
+{
+    Processor p;
+    restore (p, stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>", 100000u));
     EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), 1.0f);
 }
 
