@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -232,6 +234,24 @@ TEST (ProcessorQueue, EmptyBlocksAndNoInputQueueAndMeterNothing)
     process (stereo, empty);
     EXPECT_EQ (stereo.fifo.getNumReady(), 0);
     EXPECT_TRUE (stereo.loudness.resetRequested);
+}
+
+TEST (ProcessorQueue, BypassedBlocksPassUnchangedAndQueueAndMeterNothing)
+{
+    // What JUCE's VST3 client calls while its "Bypass" switch is on.
+    Processor p;
+    auto block = numberedBuffer (2, 4800, 1.0f);
+    const auto input = block;
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (block, midi);
+
+    EXPECT_EQ (p.fifo.getNumReady(), 0);
+    EXPECT_EQ (p.loudness.blockCount, 0);
+    EXPECT_EQ (p.loudness.ringFill, 0);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (block.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 4800), 0)
+            << "channel " << c;
 }
 
 TEST (ProcessorLifecycle, PrepareStoresTheRateResetsTheMeterAndEmptiesTheQueue)
