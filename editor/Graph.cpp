@@ -13,13 +13,15 @@ namespace
 const juce::Colour backgroundTopColour { 0xff0c1318 };
 const juce::Colour backgroundBottomColour { 0xff090e12 };
 
-/** lo when v is below lo, otherwise hi when v is above hi, otherwise v. Unlike
-    juce::jlimit it accepts lo above hi, which a very short display can give. */
+/** lo when v is below lo, otherwise hi when v is above hi or not a number (the
+    levels of a frequency axis made from a sample rate no host sends lie on the
+    floor), otherwise v. Unlike juce::jlimit it accepts lo above hi, which a very
+    short display can give. */
 float limit (float v, float lo, float hi) noexcept
 {
     if (v < lo)
         return lo;
-    return v > hi ? hi : v;
+    return v > hi || std::isnan (v) ? hi : v;
 }
 
 /** The level span of the display in dB, read from "qvRange" at every call. */
