@@ -2,7 +2,8 @@
 # tree; the installed JUCE is never touched.
 #
 # qv_patch_juce_file copies one JUCE file into ${QV_JUCE_PATCHED_DIR} under its
-# module path with pieces of its text replaced. Configuration stops when a piece
+# module path with pieces of its text replaced; a later call for the same file
+# mends the text that the earlier ones left. Configuration stops when a piece
 # is not found exactly once, so that a changed JUCE is noticed, not half-mended.
 # The plug-in then compiles the copies:
 #   - qv_use_patched_juce puts ${QV_JUCE_PATCHED_DIR} first on a target's include
@@ -21,7 +22,13 @@ function(qv_patch_juce_file relative_path)
     set(source "${QV_JUCE_MODULES_DIR}/${relative_path}")
     set(destination "${QV_JUCE_PATCHED_DIR}/${relative_path}")
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-    file(READ "${source}" text)
+    get_property(already_mended GLOBAL PROPERTY "qv_mended_${relative_path}" SET)
+
+    if(already_mended)
+        get_property(text GLOBAL PROPERTY "qv_mended_${relative_path}")
+    else()
+        file(READ "${source}" text)
+    endif()
 
     # The pieces are read as ARGV<n>, not as a list: JUCE's text is full of ';'.
     math(EXPR last_index "${ARGC} - 1")
@@ -38,6 +45,8 @@ function(qv_patch_juce_file relative_path)
 
         string(REPLACE "${original}" "${replacement}" text "${text}")
     endforeach()
+
+    set_property(GLOBAL PROPERTY "qv_mended_${relative_path}" "${text}")
 
     # Written only when it changes, so that configuring again rebuilds nothing.
     file(WRITE "${destination}.new" "${text}")
@@ -76,3 +85,65 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
 qv_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);"
     "if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64) || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64) || privateDataSize > 1024) return; // mended\n                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
+
+# 3. Some hosts set a mono arrangement and then pass two channel buffers for that
+#    bus in every process call, the second being the host's scratch. The client
+#    demanded as many buffers as the arrangement has channels and otherwise
+#    processed a silent buffer and cleared the outputs: the track went silent and
+#    the editor showed nothing. Now a bus with more buffers than its arrangement
+#    is processed with the arranged ones, and each further output buffer gets the
+#    input buffer of the same bus and index (nothing to do when in place), or
+#    silence when there is none. A bus with fewer buffers than its arrangement
+#    still gets a silent buffer processed and its outputs cleared, as before;
+#    only the buffers the host gave are read or written.
+qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
+    "        const auto anyChannelIsNull = std::any_of (busPtr, busPtr + it->numChannels, [] (auto* ptr) { return ptr == nullptr; });
+
+        // Null channels are allowed if the bus is inactive
+        if (mapIterator->isHostActive() && (anyChannelIsNull || (int) mapIterator->size() != it->numChannels))"
+    "        const auto arranged = (int) mapIterator->size();
+
+        // Null channels are allowed if the bus is inactive; buffers beyond the arrangement are not processed (mended)
+        if (mapIterator->isHostActive()
+            && (it->numChannels < arranged || std::any_of (busPtr, busPtr + arranged, [] (auto* ptr) { return ptr == nullptr; })))"
+    "        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
+            copyToHostOutputBuses (vstOutputs);
+        else"
+    "        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
+        {
+            copyToHostOutputBuses (vstOutputs);
+            passUnarrangedChannelsThrough (vstOutputs);
+        }
+        else"
+    "    void clearHostOutputBuses (size_t vstOutputs) const"
+    "    // Output buffers beyond a bus's arrangement leave as the input buffer of the same bus and index came (mended)
+    void passUnarrangedChannelsThrough (size_t vstOutputs) const
+    {
+        const auto vstInputs = (size_t) countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        for (size_t i = 0; i < vstOutputs && i < outputMap->size(); ++i)
+        {
+            if (! (*outputMap)[i].isHostActive())
+                continue;
+
+            auto** outputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[i]);
+            auto** inputs = i < vstInputs ? getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[i]) : nullptr;
+            const auto numInputs = i < vstInputs ? data.inputs[i].numChannels : 0;
+
+            for (auto j = (Steinberg::int32) (*outputMap)[i].size(); j < data.outputs[i].numChannels; ++j)
+            {
+                auto* output = outputs[j];
+                auto* input = j < numInputs ? inputs[j] : nullptr;
+
+                if (output == nullptr || output == input)
+                    continue;
+
+                if (input != nullptr)
+                    FloatVectorOperations::copy (output, input, (int) data.numSamples);
+                else
+                    FloatVectorOperations::clear (output, (int) data.numSamples);
+            }
+        }
+    }
+
+    void clearHostOutputBuses (size_t vstOutputs) const")

@@ -2,6 +2,8 @@
 // thread keeps calling the processor. Needs a display (the test runs under Xvfb).
 
 #include "HostedPlugin.h"
+#include "RawInstance.h"
+#include "ScreenPicture.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
 #include "support/HostWindow.h"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -106,5 +110,137 @@ TEST_F (EditorWindow, OpensResizesToItsLimitsAndClosesRepeatedlyWhileAudioRuns)
     EXPECT_LT (smallestGrowth, 100) << "heap blocks still allocated after each closing: "
                                     << liveBlocksAfterClosing[0] << ", " << liveBlocksAfterClosing[1] << ", "
                                     << liveBlocksAfterClosing[2] << ", " << liveBlocksAfterClosing[3];
+}
+
+//==============================================================================
+// A host that passes more channel buffers than the bus's arrangement (a scratch
+// buffer beside a mono bus): the meters show what the arranged channels carry, as
+// they do for a host whose buffers match. Four seconds of audio reach the
+// processor through raw process calls before the editor opens, so its first tick
+// drains a full queue and every reading is settled; the meter panel's pictures are
+// then compared pixel for pixel.
+
+/** Sample i of host channel c: square waves whose periods divide the loudness
+    meter's 100 ms blocks, another on each channel. */
+float hostSample (int channel, int i)
+{
+    const int halfPeriods[] { 24, 48, 5 };
+    const float amplitudes[] { 0.5f, 0.25f, 0.9f };
+    return (i / halfPeriods[channel]) % 2 == 0 ? amplitudes[channel] : -amplitudes[channel];
+}
+
+/** The meter panel within the editor at its default size of 1000 x 580: the right
+    196 px of the area between the controls (ending at y = 102) and the footer,
+    less the 16 px and 6 px margins. */
+const juce::Rectangle<int> meterPanelArea { 788, 108, 196, 440 };
+
+/** The plug-in's VST3 component, which JUCE's hosting has set up and activated. */
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+/** The meter panel's picture after four seconds of the host's channels went to a
+    processor of the arrangement, in place, `hostChannels` buffers a bus (silence
+    when `silent`). */
+juce::Image meterPanelAfterAudio (const juce::AudioChannelSet& arrangement, int hostChannels, bool silent)
+{
+    constexpr int blockSize = 480;
+    qv::HostedPlugin plugin { juce::File (QV_BUNDLE_PATH), 48000.0, blockSize };
+    auto* instance = plugin.getInstance();
+
+    if (instance == nullptr || !instance->setBusesLayout ({ { arrangement }, { arrangement } }))
+        return {};
+
+    instance->prepareToPlay (48000.0, blockSize);
+    Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> processor (componentOf (*instance));
+
+    std::vector<std::vector<float>> channels ((size_t) hostChannels, std::vector<float> (blockSize));
+    std::vector<float*> pointers;
+
+    for (auto& channel : channels)
+        pointers.push_back (channel.data());
+
+    for (int start = 0; start < 4 * 48000; start += blockSize)
+    {
+        for (int c = 0; c < hostChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                channels[(size_t) c][(size_t) i] = silent ? 0.0f : hostSample (c, start + i);
+
+        Steinberg::Vst::AudioBusBuffers bus {};
+        bus.numChannels = hostChannels;
+        bus.channelBuffers32 = pointers.data();
+        auto outputBus = bus;
+        qv::test::processBuses (*processor, blockSize, &bus, 1, &outputBus, 1);
+    }
+
+    auto editor = qv::test::openEditorWindow (*instance, 0, 600);
+    auto picture = editor != nullptr ? qv::test::screenPictureOf (*editor, meterPanelArea) : juce::Image();
+
+    if (editor != nullptr)
+        qv::test::closeEditorWindow (std::move (editor), 100);
+
+    instance->releaseResources();
+    return picture;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+/** Kept beside the test program for a person to look at. */
+void keepPicture (const juce::Image& picture, const juce::String& name)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("meter-panel-" + name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (picture, stream);
+}
+
+TEST (EditorWindowMeters, ShowWhatTheArrangedChannelsCarryWhateverBuffersTheHostAddsBeside)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet arrangement;
+        int extraBuffers;
+    };
+
+    const Case cases[] {
+        { "mono", juce::AudioChannelSet::mono(), 1 },
+        { "stereo", juce::AudioChannelSet::stereo(), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto arranged = c.arrangement.size();
+        const auto matching = meterPanelAfterAudio (c.arrangement, arranged, false);
+        const auto withScratch = meterPanelAfterAudio (c.arrangement, arranged + c.extraBuffers, false);
+        const auto silence = meterPanelAfterAudio (c.arrangement, arranged, true);
+
+        ASSERT_TRUE (matching.isValid() && withScratch.isValid() && silence.isValid());
+        keepPicture (matching, juce::String (c.name) + "-matching");
+        keepPicture (withScratch, juce::String (c.name) + "-with-scratch");
+
+        EXPECT_FALSE (samePixels (matching, silence)) << "the pictures do not show the meters";
+        EXPECT_TRUE (samePixels (withScratch, matching));
+    }
 }
 } // namespace

@@ -3,8 +3,7 @@
 // heap allocation on that thread is counted. The same host checks the flags with
 // which the parameters reach it.
 
-#include "ParameterChanges.h"
-#include "VstModule.h"
+#include "RawInstance.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -16,138 +15,10 @@ namespace
 {
 using namespace Steinberg;
 
-constexpr int32 maxBlockSize = 4096;
+using qv::test::RawInstance;
+
 // Changing sizes, among them the empty block with which a host may flush parameters.
 const int32 blockSizes[] { 1, 17, 64, 441, 512, 1000, 2048, 4096, 0, 3, 256 };
-
-/** The processor and controller of one plug-in instance, connected, with the
-    buses set to one layout, active and processing. */
-class RawInstance
-{
-public:
-    RawInstance (const qv::test::VstModule& module, int numChannels)
-        : channels (numChannels), samples ((size_t) numChannels, std::vector<float> ((size_t) maxBlockSize))
-    {
-        component = module.createInstance<Vst::IComponent> (qv::test::componentClassId.data());
-        EXPECT_NE (component, nullptr);
-        EXPECT_EQ (component->initialize (nullptr), kResultOk);
-
-        TUID controllerId {};
-        component->getControllerClassId (controllerId);
-        controller = module.createInstance<Vst::IEditController> (controllerId);
-        EXPECT_NE (controller, nullptr);
-        EXPECT_EQ (controller->initialize (nullptr), kResultOk);
-
-        componentConnection = component;
-        controllerConnection = controller;
-        componentConnection->connect (controllerConnection);
-        controllerConnection->connect (componentConnection);
-
-        processor = component;
-        EXPECT_NE (processor, nullptr);
-
-        auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-        EXPECT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, 48000.0 };
-        EXPECT_EQ (processor->setupProcessing (setup), kResultOk);
-        EXPECT_EQ (component->setActive (true), kResultOk);
-        processor->setProcessing (true);
-
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info {};
-            controller->getParameterInfo (i, info);
-            parameters.push_back (info);
-
-            if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
-                bypassId = info.id;
-            else
-                parameterIds.push_back (info.id);
-        }
-
-        for (auto& channel : samples)
-        {
-            inputPointers.push_back (channel.data());
-            outputPointers.push_back (channel.data());
-        }
-    }
-
-    ~RawInstance()
-    {
-        processor->setProcessing (false);
-        component->setActive (false);
-        componentConnection->disconnect (controllerConnection);
-        controllerConnection->disconnect (componentConnection);
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-    }
-
-    /** One process call as a host's audio thread makes it. */
-    void process (int32 numSamples, Vst::IParameterChanges* changes)
-    {
-        Vst::AudioBusBuffers input {};
-        input.numChannels = channels;
-        input.channelBuffers32 = inputPointers.data();
-
-        Vst::AudioBusBuffers output {};
-        output.numChannels = channels;
-        output.channelBuffers32 = outputPointers.data();
-
-        outputChanges.clear();
-        context.projectTimeSamples += numSamples;
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = numSamples;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
-        data.inputParameterChanges = changes;
-        data.outputParameterChanges = &outputChanges;
-        data.processContext = &context;
-
-        EXPECT_EQ (processor->process (data), kResultTrue);
-    }
-
-    /** The processor's state, as a host would save it. */
-    juce::MemoryBlock getState()
-    {
-        MemoryStream stream;
-        component->getState (&stream);
-        return { stream.getData(), (size_t) stream.getSize() };
-    }
-
-    std::vector<Vst::ParameterInfo> parameters; // as the controller lists them
-    std::vector<Vst::ParamID> parameterIds;     // the plug-in's own, in host order
-    Vst::ParamID bypassId = 0;
-
-private:
-    int channels;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    // Queried from the component and the controller when assigned; released on destruction.
-    FUnknownPtr<Vst::IAudioProcessor> processor;
-    FUnknownPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
-
-    std::vector<std::vector<float>> samples;
-    std::vector<float*> inputPointers, outputPointers;
-    qv::test::ParameterChanges outputChanges;
-    Vst::ProcessContext context = []
-    {
-        Vst::ProcessContext playing {};
-        playing.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
-        playing.sampleRate = 48000.0;
-        playing.tempo = 120.0;
-        return playing;
-    }();
-};
 
 struct ProcessCase
 {
@@ -200,7 +71,7 @@ protected:
         {
             const auto numSamples = blockSizes[(std::size_t) block % std::size (blockSizes)];
             fillChanges (instance, block, numSamples);
-            instance.process (numSamples, &changes);
+            EXPECT_EQ (instance.process (numSamples, &changes), kResultTrue);
         }
     }
 

@@ -1,0 +1,252 @@
+// Hosts whose channel buffers disagree with the bus arrangement they set: some set
+// a mono arrangement and then pass two buffers for that bus in every process call,
+// the second being the host's scratch; others pass fewer buffers than arranged, or
+// none. Each case is driven through the raw VST3 interfaces, since JUCE's own
+// hosting always passes matching counts.
+//
+// Where both buses have at least the arranged channels, every output buffer leaves
+// as the input buffer of the same index came, the unarranged ones included, and an
+// output buffer without an input of its index is silent. Where a bus has fewer, the
+// outputs are silent. In every case nothing is read or written beyond the buffers
+// the host gave, and nothing is allocated.
+
+#include "RawInstance.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+using qv::test::RawInstance;
+
+const int32 oddBlockSizes[] { 1, 17, 441, 1031, 4093 };
+
+// Written behind each buffer's samples, and into output buffers before the call.
+constexpr float guardValue = -12345.0f;
+constexpr float staleValue = 7.0f;
+constexpr int guardSamples = 8;
+
+/** The channel buffers of one direction as a host hands them over: each channel a
+    heap block of its own, with guard samples behind the block's samples, and a
+    pointer array of exactly as many channels (or no array at all). */
+struct HostChannels
+{
+    std::vector<std::vector<float>> blocks;
+    std::vector<float*> pointers;
+
+    float** array() { return pointers.empty() ? nullptr : pointers.data(); }
+
+    bool guardsIntact (int numSamples) const
+    {
+        return std::all_of (blocks.begin(), blocks.end(),
+                            [numSamples] (const auto& block) {
+                                return std::all_of (block.begin() + numSamples, block.end(),
+                                                    [] (float s) { return s == guardValue; });
+                            });
+    }
+};
+
+HostChannels makeChannels (int count, int numSamples, float fill, juce::Random* random = nullptr)
+{
+    HostChannels channels;
+
+    for (int c = 0; c < count; ++c)
+    {
+        std::vector<float> block ((size_t) (numSamples + guardSamples), guardValue);
+
+        for (int i = 0; i < numSamples; ++i)
+            block[(size_t) i] = random != nullptr ? random->nextFloat() * 2.0f - 1.0f : fill;
+
+        channels.blocks.push_back (std::move (block));
+    }
+
+    for (auto& block : channels.blocks)
+        channels.pointers.push_back (block.data());
+
+    return channels;
+}
+
+bool samplesEqual (const float* a, const float* b, int numSamples)
+{
+    return std::memcmp (a, b, sizeof (float) * (size_t) numSamples) == 0;
+}
+
+bool silent (const float* samples, int numSamples)
+{
+    return std::all_of (samples, samples + numSamples, [] (float s) { return s == 0.0f; });
+}
+
+//==============================================================================
+struct BufferCase
+{
+    int arranged; // channels of the arrangement set on both buses
+    int inputs, outputs;
+    bool inPlace;
+};
+
+std::string caseName (const BufferCase& c)
+{
+    return std::string (c.arranged == 1 ? "Mono" : "Stereo") + "_In" + std::to_string (c.inputs) + "_Out" +
+           std::to_string (c.outputs) + (c.inPlace ? "_InPlace" : "_Separate");
+}
+
+void PrintTo (const BufferCase& c, std::ostream* stream)
+{
+    *stream << caseName (c);
+}
+
+std::vector<BufferCase> allBufferCases()
+{
+    std::vector<BufferCase> cases;
+
+    for (int arranged : { 1, 2 })
+        for (int inputs = 0; inputs <= 3; ++inputs)
+            for (int outputs = 0; outputs <= 3; ++outputs)
+                for (bool inPlace : { false, true })
+                    cases.push_back ({ arranged, inputs, outputs, inPlace });
+
+    return cases;
+}
+
+class RawHost : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE (module.getFactory(), nullptr) << module.getError(); }
+
+    qv::test::VstModule module { juce::File (QV_BUNDLE_PATH) };
+    juce::Random random { 0xb0f5 };
+};
+
+class HostBuffers : public RawHost, public ::testing::WithParamInterface<BufferCase>
+{
+};
+
+TEST_P (HostBuffers, OutputsLeaveAsTheInputsCameOrSilentNothingTouchedBeyondWhatTheHostGave)
+{
+    const auto& c = GetParam();
+    const auto arrangementMet = c.inputs >= c.arranged && c.outputs >= c.arranged;
+    RawInstance instance (module, c.arranged);
+
+    for (const auto n : oddBlockSizes)
+    {
+        SCOPED_TRACE ("block of " + std::to_string (n));
+
+        auto inputs = makeChannels (c.inputs, n, 0.0f, &random);
+        const auto sentInputs = inputs.blocks;
+        auto outputs = makeChannels (c.outputs, n, staleValue);
+
+        if (c.inPlace)
+            for (int channel = 0; channel < std::min (c.inputs, c.outputs); ++channel)
+                outputs.pointers[(size_t) channel] = inputs.pointers[(size_t) channel];
+
+        Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = c.inputs;
+        inputBus.channelBuffers32 = inputs.array();
+        outputBus.numChannels = c.outputs;
+        outputBus.channelBuffers32 = outputs.array();
+
+        const qv::test::AllocationCounter allocations;
+        const auto result = instance.process (n, &inputBus, 1, &outputBus, 1);
+        const auto allocated = allocations.heapCount();
+
+        EXPECT_EQ (result, kResultTrue);
+        EXPECT_EQ (allocated, 0);
+        EXPECT_TRUE (inputs.guardsIntact (n));
+        EXPECT_TRUE (outputs.guardsIntact (n));
+
+        if (!c.inPlace)
+        {
+            EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";
+        }
+
+        for (int channel = 0; channel < c.outputs; ++channel)
+        {
+            SCOPED_TRACE ("output channel " + std::to_string (channel));
+            const auto* output = outputs.pointers[(size_t) channel];
+
+            if (arrangementMet && channel < c.inputs)
+            {
+                EXPECT_TRUE (samplesEqual (output, sentInputs[(size_t) channel].data(), n))
+                    << "not bit for bit the input of its index";
+            }
+            else
+            {
+                EXPECT_TRUE (silent (output, n)) << "not silent";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, HostBuffers, ::testing::ValuesIn (allBufferCases()),
+                          [] (const auto& testParam) { return caseName (testParam.param); });
+
+//==============================================================================
+// Buses whose buffers are missing altogether: an arranged bus with no pointer array,
+// or no input bus at all beside a given output bus.
+struct MissingCase
+{
+    const char* name;
+    int arranged;
+    bool inputArray, outputArray;
+    int32 numInputBuses;
+};
+
+const MissingCase missingCases[] {
+    { "MonoInputWithoutChannelArray", 1, false, true, 1 },
+    { "StereoInputWithoutChannelArray", 2, false, true, 1 },
+    { "MonoOutputWithoutChannelArray", 1, true, false, 1 },
+    { "StereoOutputWithoutChannelArray", 2, true, false, 1 },
+    { "MonoWithoutInputBuses", 1, true, true, 0 },
+    { "StereoWithoutInputBuses", 2, true, true, 0 },
+};
+
+class MissingHostBuffers : public RawHost, public ::testing::WithParamInterface<MissingCase>
+{
+};
+
+TEST_P (MissingHostBuffers, SilenceTheOutputsGivenAndReadNothingElse)
+{
+    const auto& c = GetParam();
+    RawInstance instance (module, c.arranged);
+
+    for (const auto n : oddBlockSizes)
+    {
+        SCOPED_TRACE ("block of " + std::to_string (n));
+
+        auto inputs = makeChannels (c.arranged, n, 0.0f, &random);
+        const auto sentInputs = inputs.blocks;
+        auto outputs = makeChannels (c.arranged, n, staleValue);
+
+        Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = c.arranged;
+        inputBus.channelBuffers32 = c.inputArray ? inputs.array() : nullptr;
+        outputBus.numChannels = c.arranged;
+        outputBus.channelBuffers32 = c.outputArray ? outputs.array() : nullptr;
+
+        const qv::test::AllocationCounter allocations;
+        const auto result =
+            instance.process (n, c.numInputBuses > 0 ? &inputBus : nullptr, c.numInputBuses, &outputBus, 1);
+        EXPECT_EQ (allocations.heapCount(), 0);
+
+        EXPECT_EQ (result, kResultTrue);
+        EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";
+        EXPECT_TRUE (outputs.guardsIntact (n));
+
+        for (int channel = 0; channel < c.arranged; ++channel)
+            EXPECT_TRUE (c.outputArray ? silent (outputs.pointers[(size_t) channel], n)
+                                       : std::all_of (outputs.blocks[(size_t) channel].begin(),
+                                                      outputs.blocks[(size_t) channel].begin() + n,
+                                                      [] (float s) { return s == staleValue; }))
+                << "output channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, MissingHostBuffers, ::testing::ValuesIn (missingCases),
+                          [] (const auto& testParam) { return std::string (testParam.param.name); });
+} // namespace
