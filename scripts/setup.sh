@@ -17,9 +17,29 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO=sudo
+
+# Another package installation may hold the package manager's locks: wait for it,
+# for up to five minutes, instead of failing. apt waits for dpkg's lock itself; the
+# lock of the package lists (apt-get update) it only reports, so that is retried.
+lock_wait_seconds=300
+apt_get() {
+    local started=$SECONDS output status
+    while true; do
+        status=0
+        output=$($SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_wait_seconds "$@" 2>&1) || status=$?
+        if ((status == 0)) || ! grep -q "Could not get lock" <<< "$output" ||
+            ((SECONDS - started >= lock_wait_seconds)); then
+            [[ -z "$output" ]] || printf '%s\n' "$output"
+            return $status
+        fi
+        echo "setup: another package installation is running; waiting for it"
+        sleep 5
+    done
+}
+
 if ((${#missing[@]})); then
-    SUDO=""
-    [[ $(id -u) -ne 0 ]] && SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
