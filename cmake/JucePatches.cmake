@@ -87,3 +87,16 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
 qv_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);"
     "if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64) || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64) || privateDataSize > 1024) return; // mended\n                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
+
+# 4. Windows' window flushes its deferred repaints only when the output's wait
+#    for a vertical blank succeeds; where that wait fails (an output without a
+#    display, or one that does not implement it) the editor paints once and
+#    never again. A failed wait now waits about one frame and flushes anyway,
+#    so the window repaints at about 60 Hz. The window's file is included by
+#    the module's own source by a relative path, and compiled only on Windows.
+if(WIN32)
+    qv_compile_juce_module_copy(juce_gui_basics juce_gui_basics juce_win32_Windowing.cpp)
+    qv_patch_juce_file(juce_gui_basics/native/juce_win32_Windowing.cpp
+        "            if (output->WaitForVBlank() == S_OK)\n                triggerAsyncUpdate();\n            else\n                Thread::sleep (1);"
+        "            if (output->WaitForVBlank() != S_OK)\n                wait (16); // mended\n\n            triggerAsyncUpdate();")
+endif()
