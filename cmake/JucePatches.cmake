@@ -8,8 +8,8 @@
 # The plug-in then compiles the copies:
 #   - qv_use_patched_juce puts ${QV_JUCE_PATCHED_DIR} first on a target's include
 #     path, so every #include <module/...> of a mended header finds the copy;
-#   - JUCE's VST3 client target takes its sources from a copy of its module
-#     folder, since the client includes its wrapper by a path relative to itself.
+#   - a module whose own source includes a mended file by a path relative to
+#     itself is compiled from a copy of its module folder (qv_compile_juce_module_copy).
 #
 # After a JUCE update, check each mend at the end of this file against the new
 # JUCE and delete those it no longer needs, and this file with the last one.
@@ -54,17 +54,28 @@ function(qv_patch_juce_file relative_path)
     file(REMOVE "${destination}.new")
 endfunction()
 
-# The unmended files of the plug-in client's module, beside the mended wrapper.
-file(COPY "${QV_JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${QV_JUCE_PATCHED_DIR}"
-     PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
-
 function(qv_use_patched_juce target)
     target_include_directories(${target} BEFORE PRIVATE "${QV_JUCE_PATCHED_DIR}")
 endfunction()
 
-get_target_property(qv_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(TRANSFORM qv_client_sources REPLACE "^${QV_JUCE_MODULES_DIR}/" "${QV_JUCE_PATCHED_DIR}/")
-set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${qv_client_sources}")
+# qv_compile_juce_module_copy(<target> <module> <file the module mends>...)
+# Copies the module's folder beside its mended files (those are left to
+# qv_patch_juce_file, so that configuring again does not touch them) and makes
+# the JUCE target that carries the module's sources take them from the copy.
+function(qv_compile_juce_module_copy target module)
+    set(excluded)
+    foreach(file IN LISTS ARGN)
+        list(APPEND excluded PATTERN "${file}" EXCLUDE)
+    endforeach()
+    file(COPY "${QV_JUCE_MODULES_DIR}/${module}" DESTINATION "${QV_JUCE_PATCHED_DIR}" ${excluded})
+
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${QV_JUCE_MODULES_DIR}/" "${QV_JUCE_PATCHED_DIR}/")
+    set_target_properties(${target} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# The VST3 client includes its wrapper, mended below, by a path relative to itself.
+qv_compile_juce_module_copy(juce_audio_plugin_client_VST3 juce_audio_plugin_client juce_VST3_Wrapper.cpp)
 
 # The mends.
 
@@ -147,3 +158,16 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
     }
 
     void clearHostOutputBuses (size_t vstOutputs) const")
+
+# 4. Windows' window flushes its deferred repaints only when the output's wait
+#    for a vertical blank succeeds; where that wait fails (an output without a
+#    display, or one that does not implement it) the editor paints once and
+#    never again. A failed wait now waits about one frame and flushes anyway,
+#    so the window repaints at about 60 Hz. The window's file is included by
+#    the module's own source by a relative path, and compiled only on Windows.
+if(WIN32)
+    qv_compile_juce_module_copy(juce_gui_basics juce_gui_basics juce_win32_Windowing.cpp)
+    qv_patch_juce_file(juce_gui_basics/native/juce_win32_Windowing.cpp
+        "            if (output->WaitForVBlank() == S_OK)\n                triggerAsyncUpdate();\n            else\n                Thread::sleep (1);"
+        "            if (output->WaitForVBlank() != S_OK)\n                wait (16); // mended\n\n            triggerAsyncUpdate();")
+endif()

@@ -4,7 +4,8 @@
 #  - the module check under Wine with no display: factory and class information,
 #    bus layouts, bit-exact mono and stereo pass-through, saved state;
 #  - the module check under Wine on Xvfb: the editor view in a host window while
-#    audio runs, resized and closed.
+#    audio runs, that it keeps drawing, that it is drawn whole when resized, and
+#    closed; its pictures of the window are left beside its log.
 # The Wine prefix lives in the build tree. Ends with "N passed, N failed".
 #
 # Usage: scripts/test-windows.sh [build-dir]         (default: build-win)
@@ -114,12 +115,15 @@ run_check() {
         test "$status" -eq 0 -a -n "$summary"
 }
 
-module_path="Z:${module//\//\\}"
+windows_path() { echo "Z:${1//\//\\}"; }
+module_path=$(windows_path "$module")
 run_check headless env -u DISPLAY timeout 300 "$wine" "$check_program" "$module_path"
 phase "module check without a display"
 
+# A run that takes no pictures leaves none of an earlier run behind.
+rm -f "$build"/module-check-editor-*.bmp
 run_check editor xvfb-run -a -s "-screen 0 1920x1200x24" \
-    timeout 300 "$wine" "$check_program" "$module_path" --editor
+    timeout 300 "$wine" "$check_program" "$module_path" --editor "$(windows_path "$build")"
 phase "module check of the editor on Xvfb"
 
 echo "== Windows build and checks in all: $SECONDS s"

@@ -2,9 +2,10 @@
 // host sees: the entry points, the factory and class information, bit-exact
 // pass-through of mono and stereo audio, and the saved state. With --editor (on a
 // display) it instead opens the editor's view in a window of its own while audio
-// runs on a second thread, resizes it and closes it.
+// runs on a second thread, checks that the window keeps drawing, resizes it and
+// closes it; the pictures it takes of the window go into the given folder.
 //
-// Usage: qv_module_check <path of Contents/x86_64-win/Quillscope.vst3> [--editor]
+// Usage: qv_module_check <path of Contents/x86_64-win/Quillscope.vst3> [--editor <folder>]
 // Prints one line per check, then "N passed, N failed"; exits non-zero on a failure.
 
 #include "HostObjects.h"
@@ -20,6 +21,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -541,7 +543,148 @@ void checkSizeConstraints (Results& results, IPlugView& view)
     }
 }
 
-void checkEditor (Results& results, Instance& instance)
+/** What a window shows: the pixels of its client area as 0xRRGGBB, top row first;
+    none when they could not be read. */
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+BITMAPINFOHEADER pictureFormat (const Picture& picture)
+{
+    BITMAPINFOHEADER format {};
+    format.biSize = sizeof (format);
+    format.biWidth = picture.width;
+    format.biHeight = -picture.height; // top row first
+    format.biPlanes = 1;
+    format.biBitCount = 32;
+    format.biCompression = BI_RGB;
+    return format;
+}
+
+/** Reads the window's contents through its DC. Under Wine's X11 driver that DC
+    reads the surface the window paints into, so this is what the window last
+    painted, whatever the X server shows. */
+Picture capture (HWND window)
+{
+    RECT client {};
+    GetClientRect (window, &client);
+    Picture picture { client.right, client.bottom, {} };
+
+    auto format = pictureFormat (picture);
+    void* bits = nullptr;
+    const auto windowDc = GetDC (window);
+    const auto memoryDc = CreateCompatibleDC (windowDc);
+    const auto bitmap = CreateDIBSection (memoryDc, reinterpret_cast<BITMAPINFO*> (&format), DIB_RGB_COLORS,
+                                          &bits, nullptr, 0);
+    if (bitmap != nullptr)
+    {
+        const auto previous = SelectObject (memoryDc, bitmap);
+        if (BitBlt (memoryDc, 0, 0, picture.width, picture.height, windowDc, 0, 0, SRCCOPY) && GdiFlush())
+        {
+            const auto* first = static_cast<const std::uint32_t*> (bits);
+            picture.pixels.assign (first, first + picture.width * picture.height);
+            for (auto& pixel : picture.pixels)
+                pixel &= 0xffffff;
+        }
+        SelectObject (memoryDc, previous);
+        DeleteObject (bitmap);
+    }
+
+    DeleteDC (memoryDc);
+    ReleaseDC (window, windowDc);
+    return picture;
+}
+
+/** Writes the picture as a BMP file, for a person to look at. */
+bool save (const Picture& picture, const std::wstring& path)
+{
+    const auto format = pictureFormat (picture);
+    const auto pixelBytes = picture.pixels.size() * sizeof (std::uint32_t);
+    BITMAPFILEHEADER header {};
+    header.bfType = 0x4d42; // "BM"
+    header.bfOffBits = sizeof (header) + sizeof (format);
+    header.bfSize = static_cast<DWORD> (header.bfOffBits + pixelBytes);
+
+    auto* file = _wfopen (path.c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    const auto written = std::fwrite (&header, sizeof (header), 1, file) == 1 &&
+                         std::fwrite (&format, sizeof (format), 1, file) == 1 &&
+                         std::fwrite (picture.pixels.data(), 1, pixelBytes, file) == pixelBytes;
+    return std::fclose (file) == 0 && written;
+}
+
+/** Captures the editor's window and saves the picture; expects both to work and
+    the picture to have the editor's size. */
+Picture captureEditor (Results& results, HWND editorWindow, const ViewRect& size, const std::wstring& folder,
+                       const std::string& name)
+{
+    auto picture = capture (editorWindow);
+    const auto read =
+        picture.width == size.getWidth() && picture.height == size.getHeight() && !picture.pixels.empty();
+    const auto saved = read && save (picture, folder + L"\\" + std::wstring (name.begin(), name.end()));
+    results.expect (saved, "editor: its window's " + sizeText (size) + " pixels are read and saved as " +
+                               name + ", got " + std::to_string (picture.pixels.size()) + " pixels");
+    if (!saved)
+        picture.pixels.clear();
+    return picture;
+}
+
+/** How many pixels of the top rows differ between two read pictures of one size. */
+int differingPixels (const Picture& a, const Picture& b, int rows)
+{
+    const auto count =
+        static_cast<std::size_t> (a.width) * static_cast<std::size_t> (std::min (rows, a.height));
+    int differing = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        differing += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return differing;
+}
+
+/** The spectrum and the meters move with the audio's noise: two pictures of the
+    window a second apart differ where the window keeps drawing, and are the same
+    where it painted once and stopped. */
+void checkKeepsDrawing (Results& results, HWND editorWindow, const ViewRect& size, const std::wstring& folder)
+{
+    const auto first = captureEditor (results, editorWindow, size, folder, "module-check-editor-1.bmp");
+    pumpMessages (1000);
+    const auto second = captureEditor (results, editorWindow, size, folder, "module-check-editor-2.bmp");
+    if (first.pixels.empty() || second.pixels.empty())
+        return;
+
+    const auto differing = differingPixels (first, second, size.getHeight());
+    results.expect (differing > 0, "editor: keeps drawing while audio runs, " + std::to_string (differing) +
+                                       " pixels differ a second apart");
+}
+
+/** After a resize the header strip, which no audio changes, must be drawn across
+    the whole new width as the editor lays it out at the new size. What it should
+    look like is taken from the window once it is invalidated whole and painted at
+    once. A window that painted only the strips the resize exposed still shows the
+    old layout's header beside them, with its buttons where they were. */
+void checkDrawnAtNewSize (Results& results, HWND editorWindow, const ViewRect& size,
+                          const std::wstring& folder)
+{
+    constexpr int headerHeight = 56;
+
+    const auto resized =
+        captureEditor (results, editorWindow, size, folder, "module-check-editor-resized.bmp");
+    InvalidateRect (editorWindow, nullptr, FALSE);
+    UpdateWindow (editorWindow);
+    const auto repainted =
+        captureEditor (results, editorWindow, size, folder, "module-check-editor-repainted.bmp");
+    if (resized.pixels.empty() || repainted.pixels.empty())
+        return;
+
+    const auto differing = differingPixels (resized, repainted, headerHeight);
+    results.expect (differing == 0, "editor: after the resize its header is drawn across the new width as a "
+                                    "full repaint draws it, got " +
+                                        std::to_string (differing) + " pixels different");
+}
+
+void checkEditor (Results& results, Instance& instance, const std::wstring& pictureFolder)
 {
     if (!results.expect (activate (instance, stereo), "editor: activates for audio"))
         return;
@@ -566,10 +709,12 @@ void checkEditor (Results& results, Instance& instance)
 
     results.expect (view->attached (window, kPlatformTypeHWND) == kResultOk,
                     "editor: attaches to the host window");
-    results.expect (GetWindow (window, GW_CHILD) != nullptr, "editor: puts its window into the host window");
+    const auto editorWindow = GetWindow (window, GW_CHILD);
+    results.expect (editorWindow != nullptr, "editor: puts its window into the host window");
 
     AudioThread audio (*instance.processor);
     pumpMessages (1000);
+    checkKeepsDrawing (results, editorWindow, size, pictureFolder);
 
     results.expect (view->canResize() == kResultTrue, "editor: is resizable");
     checkSizeConstraints (results, *view);
@@ -582,6 +727,7 @@ void checkEditor (Results& results, Instance& instance)
     view->getSize (&resized);
     results.expect (resized.getWidth() == 1200 && resized.getHeight() == 700,
                     "editor: has the new size 1200 x 700, got " + sizeText (resized));
+    checkDrawnAtNewSize (results, editorWindow, larger, pictureFolder);
 
     results.expect (view->removed() == kResultOk, "editor: detaches from the host window");
     results.expect (GetWindow (window, GW_CHILD) == nullptr, "editor: takes its window away");
@@ -601,9 +747,11 @@ void checkEditor (Results& results, Instance& instance)
 using EntryPoint = bool (*)();
 using GetFactory = IPluginFactory*(PLUGIN_API*) ();
 
-int run (const wchar_t* modulePath, bool withEditor)
+// With a folder for the editor's pictures, checks the editor; without, the rest.
+int run (const wchar_t* modulePath, const wchar_t* pictureFolder)
 {
     Results results;
+    const auto withEditor = pictureFolder != nullptr;
 
     const auto module = LoadLibraryW (modulePath);
     if (!results.expect (module != nullptr, "module loads"))
@@ -632,7 +780,7 @@ int run (const wchar_t* modulePath, bool withEditor)
             {
                 if (withEditor)
                 {
-                    checkEditor (results, instance);
+                    checkEditor (results, instance, pictureFolder);
                 }
                 else
                 {
@@ -657,11 +805,13 @@ int wmain (int argc, wchar_t** argv)
 {
     std::setvbuf (stdout, nullptr, _IONBF, 0);
 
-    if (argc < 2)
+    const auto withEditor = argc == 4 && std::wcscmp (argv[2], L"--editor") == 0;
+    if (argc != 2 && !withEditor)
     {
-        std::fprintf (stderr, "usage: qv_module_check <Quillscope.vst3 module> [--editor]\n");
+        std::fprintf (stderr,
+                      "usage: qv_module_check <Quillscope.vst3 module> [--editor <folder for pictures>]\n");
         return 2;
     }
 
-    return run (argv[1], argc > 2 && std::wcscmp (argv[2], L"--editor") == 0);
+    return run (argv[1], withEditor ? argv[3] : nullptr);
 }
