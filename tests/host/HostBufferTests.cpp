@@ -27,6 +27,14 @@ using qv::test::RawInstance;
 
 const int32 oddBlockSizes[] { 1, 17, 441, 1031, 4093 };
 
+/** Whether a call may allocate: only where the bundle has JUCE's assertions on (the
+    sanitizer build) and the client asserts that the host ignores the bus layout,
+    since an assertion's report allocates. */
+bool mayAllocate (bool layoutIgnored)
+{
+    return QV_BUNDLE_HAS_JUCE_ASSERTIONS && layoutIgnored;
+}
+
 // Written behind each buffer's samples, and into output buffers before the call.
 constexpr float guardValue = -12345.0f;
 constexpr float staleValue = 7.0f;
@@ -156,7 +164,10 @@ TEST_P (HostBuffers, OutputsLeaveAsTheInputsCameOrSilentNothingTouchedBeyondWhat
         const auto allocated = allocations.heapCount();
 
         EXPECT_EQ (result, kResultTrue);
-        EXPECT_EQ (allocated, 0);
+        if (!mayAllocate (!arrangementMet))
+        {
+            EXPECT_EQ (allocated, 0);
+        }
         EXPECT_TRUE (inputs.guardsIntact (n));
         EXPECT_TRUE (outputs.guardsIntact (n));
 
@@ -232,7 +243,10 @@ TEST_P (MissingHostBuffers, SilenceTheOutputsGivenAndReadNothingElse)
         const qv::test::AllocationCounter allocations;
         const auto result =
             instance.process (n, c.numInputBuses > 0 ? &inputBus : nullptr, c.numInputBuses, &outputBus, 1);
-        EXPECT_EQ (allocations.heapCount(), 0);
+        if (!mayAllocate (true))
+        {
+            EXPECT_EQ (allocations.heapCount(), 0);
+        }
 
         EXPECT_EQ (result, kResultTrue);
         EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one sanitized test program again and again, several runs at a time, on one
+# virtual X server, with the options of the sanitizer stage: for races that show
+# only now and then. Build the sanitizer tree first (scripts/test-reliability.sh).
+#
+# Usage: tools/repeat/repeat.sh <runs> <at a time> <test program> [gtest filter]
+# e.g.   tools/repeat/repeat.sh 200 4 build/asan/tests/reliability/qv_reliability_host_tests 'Lifecycle.ThirtyTwo*'
+# Each run's output goes to build/repeat/run<N>.log; ends with "runs: N, failed: N".
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+runs=$1 parallel=$2 program=$(realpath "$3") filter=${4:-*}
+suppressions="$PWD/tests/reliability/suppressions"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+
+logs="$PWD/build/repeat"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb' EXIT
+sleep 1
+
+export DISPLAY=$display PROGRAM=$program FILTER=$filter LOGS=$logs
+seq 1 "$runs" | xargs -P "$parallel" -I{} sh -c \
+    '"$PROGRAM" --gtest_filter="$FILTER" > "$LOGS/run{}.log" 2>&1; echo $? > "$LOGS/run{}.status"'
+
+failed=$(grep -L '^0$' "$logs"/*.status | wc -l)
+echo "runs: $runs, failed: $failed"
+grep -l "ERROR: AddressSanitizer\|runtime error\|FAILED" "$logs"/*.log || true
+((failed == 0))
