@@ -80,6 +80,39 @@ HostChannels makeChannels (int count, int numSamples, float fill, juce::Random* 
     return channels;
 }
 
+/** One block as a host hands it over: noise in the input buffers, stale samples in
+    the output buffers, and the two buses pointing at them. A test may change the
+    buses before the call (in place, no pointer array). */
+struct HostBlock
+{
+    HostBlock (int numInputs, int numOutputs, int numSamplesIn, juce::Random& random)
+        : numSamples (numSamplesIn), inputs (makeChannels (numInputs, numSamples, 0.0f, &random)),
+          outputs (makeChannels (numOutputs, numSamples, staleValue)), sentInputs (inputs.blocks)
+    {
+        inputBus.numChannels = numInputs;
+        inputBus.channelBuffers32 = inputs.array();
+        outputBus.numChannels = numOutputs;
+        outputBus.channelBuffers32 = outputs.array();
+    }
+
+    /** The process call, with the input bus or none; the heap allocations it made. */
+    std::int64_t process (RawInstance& instance, bool withInputBus = true)
+    {
+        const qv::test::AllocationCounter allocations;
+        result = instance.process (numSamples, withInputBus ? &inputBus : nullptr, withInputBus ? 1 : 0,
+                                   &outputBus, 1);
+        return allocations.heapCount();
+    }
+
+    bool inputsUnchanged() const { return inputs.blocks == sentInputs; }
+
+    int numSamples;
+    HostChannels inputs, outputs;
+    const std::vector<std::vector<float>> sentInputs;
+    Vst::AudioBusBuffers inputBus {}, outputBus {};
+    tresult result = kResultFalse;
+};
+
 bool samplesEqual (const float* a, const float* b, int numSamples)
 {
     return std::memcmp (a, b, sizeof (float) * (size_t) numSamples) == 0;
@@ -144,46 +177,35 @@ TEST_P (HostBuffers, OutputsLeaveAsTheInputsCameOrSilentNothingTouchedBeyondWhat
     for (const auto n : oddBlockSizes)
     {
         SCOPED_TRACE ("block of " + std::to_string (n));
-
-        auto inputs = makeChannels (c.inputs, n, 0.0f, &random);
-        const auto sentInputs = inputs.blocks;
-        auto outputs = makeChannels (c.outputs, n, staleValue);
+        HostBlock block (c.inputs, c.outputs, n, random);
 
         if (c.inPlace)
             for (int channel = 0; channel < std::min (c.inputs, c.outputs); ++channel)
-                outputs.pointers[(size_t) channel] = inputs.pointers[(size_t) channel];
+                block.outputs.pointers[(size_t) channel] = block.inputs.pointers[(size_t) channel];
 
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = c.inputs;
-        inputBus.channelBuffers32 = inputs.array();
-        outputBus.numChannels = c.outputs;
-        outputBus.channelBuffers32 = outputs.array();
+        const auto allocated = block.process (instance);
 
-        const qv::test::AllocationCounter allocations;
-        const auto result = instance.process (n, &inputBus, 1, &outputBus, 1);
-        const auto allocated = allocations.heapCount();
-
-        EXPECT_EQ (result, kResultTrue);
+        EXPECT_EQ (block.result, kResultTrue);
         if (!mayAllocate (!arrangementMet))
         {
             EXPECT_EQ (allocated, 0);
         }
-        EXPECT_TRUE (inputs.guardsIntact (n));
-        EXPECT_TRUE (outputs.guardsIntact (n));
+        EXPECT_TRUE (block.inputs.guardsIntact (n));
+        EXPECT_TRUE (block.outputs.guardsIntact (n));
 
         if (!c.inPlace)
         {
-            EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";
+            EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
         }
 
         for (int channel = 0; channel < c.outputs; ++channel)
         {
             SCOPED_TRACE ("output channel " + std::to_string (channel));
-            const auto* output = outputs.pointers[(size_t) channel];
+            const auto* output = block.outputs.pointers[(size_t) channel];
 
             if (arrangementMet && channel < c.inputs)
             {
-                EXPECT_TRUE (samplesEqual (output, sentInputs[(size_t) channel].data(), n))
+                EXPECT_TRUE (samplesEqual (output, block.sentInputs[(size_t) channel].data(), n))
                     << "not bit for bit the input of its index";
             }
             else
@@ -204,17 +226,16 @@ struct MissingCase
 {
     const char* name;
     int arranged;
-    bool inputArray, outputArray;
-    int32 numInputBuses;
+    bool inputArray, outputArray, inputBus;
 };
 
 const MissingCase missingCases[] {
-    { "MonoInputWithoutChannelArray", 1, false, true, 1 },
-    { "StereoInputWithoutChannelArray", 2, false, true, 1 },
-    { "MonoOutputWithoutChannelArray", 1, true, false, 1 },
-    { "StereoOutputWithoutChannelArray", 2, true, false, 1 },
-    { "MonoWithoutInputBuses", 1, true, true, 0 },
-    { "StereoWithoutInputBuses", 2, true, true, 0 },
+    { "MonoInputWithoutChannelArray", 1, false, true, true },
+    { "StereoInputWithoutChannelArray", 2, false, true, true },
+    { "MonoOutputWithoutChannelArray", 1, true, false, true },
+    { "StereoOutputWithoutChannelArray", 2, true, false, true },
+    { "MonoWithoutInputBuses", 1, true, true, false },
+    { "StereoWithoutInputBuses", 2, true, true, false },
 };
 
 class MissingHostBuffers : public RawHost, public ::testing::WithParamInterface<MissingCase>
@@ -229,35 +250,32 @@ TEST_P (MissingHostBuffers, SilenceTheOutputsGivenAndReadNothingElse)
     for (const auto n : oddBlockSizes)
     {
         SCOPED_TRACE ("block of " + std::to_string (n));
+        HostBlock block (c.arranged, c.arranged, n, random);
 
-        auto inputs = makeChannels (c.arranged, n, 0.0f, &random);
-        const auto sentInputs = inputs.blocks;
-        auto outputs = makeChannels (c.arranged, n, staleValue);
+        if (!c.inputArray)
+            block.inputBus.channelBuffers32 = nullptr;
 
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = c.arranged;
-        inputBus.channelBuffers32 = c.inputArray ? inputs.array() : nullptr;
-        outputBus.numChannels = c.arranged;
-        outputBus.channelBuffers32 = c.outputArray ? outputs.array() : nullptr;
+        if (!c.outputArray)
+            block.outputBus.channelBuffers32 = nullptr;
 
-        const qv::test::AllocationCounter allocations;
-        const auto result =
-            instance.process (n, c.numInputBuses > 0 ? &inputBus : nullptr, c.numInputBuses, &outputBus, 1);
+        const auto allocated = block.process (instance, c.inputBus);
+
+        EXPECT_EQ (block.result, kResultTrue);
         if (!mayAllocate (true))
         {
-            EXPECT_EQ (allocations.heapCount(), 0);
+            EXPECT_EQ (allocated, 0);
         }
-
-        EXPECT_EQ (result, kResultTrue);
-        EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";
-        EXPECT_TRUE (outputs.guardsIntact (n));
+        EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
+        EXPECT_TRUE (block.outputs.guardsIntact (n));
 
         for (int channel = 0; channel < c.arranged; ++channel)
-            EXPECT_TRUE (c.outputArray ? silent (outputs.pointers[(size_t) channel], n)
-                                       : std::all_of (outputs.blocks[(size_t) channel].begin(),
-                                                      outputs.blocks[(size_t) channel].begin() + n,
+        {
+            const auto& samples = block.outputs.blocks[(size_t) channel];
+            EXPECT_TRUE (c.outputArray ? silent (samples.data(), n)
+                                       : std::all_of (samples.begin(), samples.begin() + n,
                                                       [] (float s) { return s == staleValue; }))
                 << "output channel " << channel;
+        }
     }
 }
 
