@@ -6,6 +6,46 @@ namespace qv
 {
 namespace
 {
+/** Whether text, up to its end or its first zero byte, is UTF-8 in the strict
+    sense: no overlong forms, no surrogates, nothing above U+10FFFF. JUCE's own
+    check lets overlong forms through, and its parser then reads a name that
+    holds one differently from one parse to the next. */
+bool isStrictUtf8 (const char* text, int length)
+{
+    for (int i = 0; i < length && text[i] != 0;)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        const auto trailing = lead < 0x80                    ? 0
+                              : lead >= 0xc2 && lead <= 0xdf ? 1
+                              : (lead & 0xf0) == 0xe0        ? 2
+                              : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                             : -1;
+
+        if (trailing < 0 || i + trailing >= length)
+            return false;
+
+        const juce::uint32 smallest[] { 0, 0x80, 0x800, 0x10000 };
+        juce::uint32 c = lead & (0x7fu >> trailing);
+
+        for (int k = 1; k <= trailing; ++k)
+        {
+            const auto next = static_cast<unsigned char> (text[i + k]);
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            c = (c << 6) | (next & 0x3fu);
+        }
+
+        if (c < smallest[trailing] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+
+        i += trailing + 1;
+    }
+
+    return true;
+}
+
 /** Whether JUCE's XML parser can safely read a state's text. It reads past the
     end of text that is not valid UTF-8, and it (like the tree made from its
     result) recurses once per level of nesting, so text nested a few thousand
@@ -15,7 +55,7 @@ bool isReadableStateText (const char* text, int length)
 {
     constexpr int maxElements = 1024;
 
-    if (!juce::CharPointer_UTF8::isValidString (text, length))
+    if (!isStrictUtf8 (text, length))
         return false;
 
     int elements = 0;

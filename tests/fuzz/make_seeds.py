@@ -26,7 +26,7 @@ def text(root="Quillscope", body=None):
 
 
 def blob(xml, length=None, tail=b""):
-    data = xml.encode()
+    data = xml if isinstance(xml, bytes) else xml.encode()
     return b"VC2!" + struct.pack("<I", len(data) if length is None else length) + data + b"\0" + tail
 
 
@@ -55,6 +55,9 @@ states = {
     # Its length field ends the text inside bytes that are not UTF-8.
     "text-not-utf8": b"VC2!" + struct.pack("<I", 90) + b'<?xml version="1.0" enco' + b"\xff" * 37
     + b'ding="UTF-8"?> <Quillscope></Quillscope>\0',
+    # An element name holding an overlong form of "r" (the bytes C1 B2 in place of "@"),
+    # which only a strict reading of UTF-8 refuses.
+    "text-overlong-utf8": blob(text(body='<PA@ value="0.0"/>' + params(changed)).encode().replace(b"@", b"\xc1\xb2")),
 }
 
 # --- audio inputs (the byte format described in AudioFuzzer.cpp) --------------------

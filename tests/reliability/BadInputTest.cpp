@@ -182,6 +182,24 @@ juce::MemoryBlock notUtf8()
     return out.getMemoryBlock();
 }
 
+/** Text that JUCE's own check passes as UTF-8: an element whose name holds an
+    overlong form of 'r', before an element that would set a parameter. */
+juce::MemoryBlock overlongUtf8()
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillscope><PA";
+    text.writeByte ((char) 0xc1);
+    text.writeByte ((char) 0xb2);
+    text << " value=\"0.0\"/><PARAM id=\"qvSpeed\" value=\"0.0\"/></Quillscope>";
+
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getDataSize());
+    out << text.getMemoryBlock();
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 /** Restoring a damaged state leaves every parameter where it stood. */
 std::function<void (Rig&)> restoreLeavesTheParameters (std::function<juce::MemoryBlock()> makeBlob)
 {
@@ -323,6 +341,7 @@ const BadInput badInputs[] {
     { "StateOf16MiB", restoreLeavesTheParameters (sixteenMebibytes) },
     { "StateWithAnotherRootTag", restoreLeavesTheParameters ([] { return withRootTag ("Spectrum"); }) },
     { "StateWhoseTextIsNotUtf8", restoreLeavesTheParameters (notUtf8) },
+    { "StateWithAnOverlongUtf8Form", restoreLeavesTheParameters (overlongUtf8) },
 };
 
 class BadInputIsAbsorbed : public ::testing::TestWithParam<BadInput>
