@@ -1,10 +1,11 @@
 # Mends of Debian's JUCE 7.0.5 for the plug-in, made on copies in the build
 # tree; the installed JUCE is never touched.
 #
-# qv_patch_juce_file copies one JUCE file into ${QV_JUCE_PATCHED_DIR} under its
-# module path with pieces of its text replaced; a later call for the same file
-# mends the text that the earlier ones left. Configuration stops when a piece
-# is not found exactly once, so that a changed JUCE is noticed, not half-mended.
+# qv_patch_juce_file replaces pieces of one JUCE file's text; a later call for the
+# same file mends the text that the earlier ones left, and at the end of this file
+# each mended file is written into ${QV_JUCE_PATCHED_DIR} under its module path.
+# Configuration stops when a piece is not found exactly once, so that a changed
+# JUCE is noticed, not half-mended.
 # The plug-in then compiles the copies:
 #   - qv_use_patched_juce puts ${QV_JUCE_PATCHED_DIR} first on a target's include
 #     path, so every #include <module/...> of a mended header finds the copy;
@@ -14,13 +15,14 @@
 # After a JUCE update, check each mend at the end of this file against the new
 # JUCE and delete those it no longer needs, and this file with the last one.
 
+include_guard(GLOBAL)
+
 get_target_property(QV_JUCE_MODULES_DIR juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(QV_JUCE_PATCHED_DIR "${CMAKE_BINARY_DIR}/juce_patched")
 
 # qv_patch_juce_file(<path below the modules folder> <original> <replacement> [<original> <replacement>]...)
 function(qv_patch_juce_file relative_path)
     set(source "${QV_JUCE_MODULES_DIR}/${relative_path}")
-    set(destination "${QV_JUCE_PATCHED_DIR}/${relative_path}")
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
     get_property(already_mended GLOBAL PROPERTY "qv_mended_${relative_path}" SET)
 
@@ -28,6 +30,7 @@ function(qv_patch_juce_file relative_path)
         get_property(text GLOBAL PROPERTY "qv_mended_${relative_path}")
     else()
         file(READ "${source}" text)
+        set_property(GLOBAL APPEND PROPERTY qv_mended_files "${relative_path}")
     endif()
 
     # The pieces are read as ARGV<n>, not as a list: JUCE's text is full of ';'.
@@ -47,11 +50,20 @@ function(qv_patch_juce_file relative_path)
     endforeach()
 
     set_property(GLOBAL PROPERTY "qv_mended_${relative_path}" "${text}")
+endfunction()
 
-    # Written only when it changes, so that configuring again rebuilds nothing.
-    file(WRITE "${destination}.new" "${text}")
-    file(COPY_FILE "${destination}.new" "${destination}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${destination}.new")
+# Writes each mended file with all its mends, once they are all made (at the end of
+# this file), and only when it changes, so that configuring again rebuilds nothing.
+function(qv_write_mended_juce_files)
+    get_property(files GLOBAL PROPERTY qv_mended_files)
+
+    foreach(relative_path IN LISTS files)
+        get_property(text GLOBAL PROPERTY "qv_mended_${relative_path}")
+        set(destination "${QV_JUCE_PATCHED_DIR}/${relative_path}")
+        file(WRITE "${destination}.new" "${text}")
+        file(COPY_FILE "${destination}.new" "${destination}" ONLY_IF_DIFFERENT)
+        file(REMOVE "${destination}.new")
+    endforeach()
 endfunction()
 
 function(qv_use_patched_juce target)
@@ -104,9 +116,12 @@ qv_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
 #    the editor showed nothing. Now a bus with more buffers than its arrangement
 #    is processed with the arranged ones, and each further output buffer gets the
 #    input buffer of the same bus and index (nothing to do when in place), or
-#    silence when there is none. A bus with fewer buffers than its arrangement
-#    still gets a silent buffer processed and its outputs cleared, as before;
-#    only the buffers the host gave are read or written.
+#    silence when there is none or the inputs are not usable. The further buffers
+#    are passed before the arranged outputs are written, so that they get the
+#    input as the host gave it, whatever buffers the host shares between the two.
+#    A bus with fewer buffers than its arrangement still gets a silent buffer
+#    processed and its outputs cleared, as before; only the buffers the host gave
+#    are read or written.
 qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
     "        const auto anyChannelIsNull = std::any_of (busPtr, busPtr + it->numChannels, [] (auto* ptr) { return ptr == nullptr; });
 
@@ -117,29 +132,35 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
         // Null channels are allowed if the bus is inactive; buffers beyond the arrangement are not processed (mended)
         if (mapIterator->isHostActive()
             && (it->numChannels < arranged || std::any_of (busPtr, busPtr + arranged, [] (auto* ptr) { return ptr == nullptr; })))"
+    "          outputMap (outputMapIn),"
+    "          inputMap (inputMapIn), // mended
+          outputMap (outputMapIn),"
     "        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
             copyToHostOutputBuses (vstOutputs);
         else"
     "        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
         {
+            passUnarrangedChannelsThrough (vstOutputs); // mended
             copyToHostOutputBuses (vstOutputs);
-            passUnarrangedChannelsThrough (vstOutputs);
         }
         else"
     "    void clearHostOutputBuses (size_t vstOutputs) const"
-    "    // Output buffers beyond a bus's arrangement leave as the input buffer of the same bus and index came (mended)
+    "    // Output buffers beyond a bus's arrangement leave as the input buffer of the same bus and index came,
+    // or silent where there is none or the inputs are not usable (mended)
     void passUnarrangedChannelsThrough (size_t vstOutputs) const
     {
         const auto vstInputs = (size_t) countValidBuses<FloatType> (data.inputs, data.numInputs);
+        const auto inputsUsable = validateLayouts<FloatType> (data.inputs, data.inputs + vstInputs, *inputMap);
 
         for (size_t i = 0; i < vstOutputs && i < outputMap->size(); ++i)
         {
             if (! (*outputMap)[i].isHostActive())
                 continue;
 
+            const auto hasInputs = inputsUsable && i < vstInputs && (*inputMap)[i].isHostActive();
             auto** outputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[i]);
-            auto** inputs = i < vstInputs ? getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[i]) : nullptr;
-            const auto numInputs = i < vstInputs ? data.inputs[i].numChannels : 0;
+            auto** inputs = hasInputs ? getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[i]) : nullptr;
+            const auto numInputs = hasInputs ? data.inputs[i].numChannels : 0;
 
             for (auto j = (Steinberg::int32) (*outputMap)[i].size(); j < data.outputs[i].numChannels; ++j)
             {
@@ -157,7 +178,10 @@ qv_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h
         }
     }
 
-    void clearHostOutputBuses (size_t vstOutputs) const")
+    void clearHostOutputBuses (size_t vstOutputs) const"
+    "    const std::vector<DynamicChannelMapping>* outputMap = nullptr;"
+    "    const std::vector<DynamicChannelMapping>* inputMap = nullptr; // mended
+    const std::vector<DynamicChannelMapping>* outputMap = nullptr;")
 
 # 4. Windows' window flushes its deferred repaints only when the output's wait
 #    for a vertical blank succeeds; where that wait fails (an output without a
@@ -171,3 +195,5 @@ if(WIN32)
         "            if (output->WaitForVBlank() == S_OK)\n                triggerAsyncUpdate();\n            else\n                Thread::sleep (1);"
         "            if (output->WaitForVBlank() != S_OK)\n                wait (16); // mended\n\n            triggerAsyncUpdate();")
 endif()
+
+qv_write_mended_juce_files()

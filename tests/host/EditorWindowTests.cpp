@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
 
 namespace
@@ -147,6 +145,50 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
     return visitor.component;
 }
 
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+/** Whether anything is drawn: a window not yet painted shows one colour throughout. */
+bool drawn (const juce::Image& picture)
+{
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y) != picture.getPixelAt (0, 0))
+                return true;
+
+    return false;
+}
+
+/** The area's picture once the window has drawn it and it stays as it is: two
+    pictures a tick apart the same (at most three seconds). */
+juce::Image settledPictureOf (juce::Component& editor, juce::Rectangle<int> area)
+{
+    auto picture = qv::test::screenPictureOf (editor, area);
+
+    for (int attempt = 0; attempt < 30; ++attempt)
+    {
+        qv::test::runMessageLoop (100);
+        auto next = qv::test::screenPictureOf (editor, area);
+
+        if (picture.isValid() && drawn (picture) && samePixels (next, picture))
+            break;
+
+        picture = next;
+    }
+
+    return picture;
+}
+
 /** The meter panel's picture after four seconds of the host's channels went to a
     processor of the arrangement, in place, `hostChannels` buffers a bus (silence
     when `silent`). */
@@ -161,6 +203,9 @@ juce::Image meterPanelAfterAudio (const juce::AudioChannelSet& arrangement, int 
 
     instance->prepareToPlay (48000.0, blockSize);
     Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> processor (componentOf (*instance));
+
+    if (processor == nullptr)
+        return {};
 
     std::vector<std::vector<float>> channels ((size_t) hostChannels, std::vector<float> (blockSize));
     std::vector<float*> pointers;
@@ -181,8 +226,8 @@ juce::Image meterPanelAfterAudio (const juce::AudioChannelSet& arrangement, int 
         qv::test::processBuses (*processor, blockSize, &bus, 1, &outputBus, 1);
     }
 
-    auto editor = qv::test::openEditorWindow (*instance, 0, 600);
-    auto picture = editor != nullptr ? qv::test::screenPictureOf (*editor, meterPanelArea) : juce::Image();
+    auto editor = qv::test::openEditorWindow (*instance, 0, 300);
+    auto picture = editor != nullptr ? settledPictureOf (*editor, meterPanelArea) : juce::Image();
 
     if (editor != nullptr)
         qv::test::closeEditorWindow (std::move (editor), 100);
@@ -191,23 +236,11 @@ juce::Image meterPanelAfterAudio (const juce::AudioChannelSet& arrangement, int 
     return picture;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 /** Kept beside the test program for a person to look at. */
 void keepPicture (const juce::Image& picture, const juce::String& name)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("meter-panel-" + name + ".png");
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("meter-panel-" + name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (picture, stream);

@@ -7,8 +7,10 @@
 // Where both buses have at least the arranged channels, every output buffer leaves
 // as the input buffer of the same index came, the unarranged ones included, and an
 // output buffer without an input of its index is silent. Where a bus has fewer, the
-// outputs are silent. In every case nothing is read or written beyond the buffers
-// the host gave, and nothing is allocated.
+// outputs are silent. In every case nothing is written beyond the buffers the host
+// gave (guard samples behind each buffer show it), nothing is read beyond them (each
+// buffer and pointer array is a heap block of its own, which the sanitizer build
+// watches), and nothing is allocated.
 
 #include "RawInstance.h"
 #include "support/AllocationCounter.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,7 +153,8 @@ std::vector<BufferCase> allBufferCases()
         for (int inputs = 0; inputs <= 3; ++inputs)
             for (int outputs = 0; outputs <= 3; ++outputs)
                 for (bool inPlace : { false, true })
-                    cases.push_back ({ arranged, inputs, outputs, inPlace });
+                    if (!inPlace || std::min (inputs, outputs) > 0) // else the same as separate
+                        cases.push_back ({ arranged, inputs, outputs, inPlace });
 
     return cases;
 }
@@ -220,65 +224,114 @@ INSTANTIATE_TEST_SUITE_P (RawHost, HostBuffers, ::testing::ValuesIn (allBufferCa
                           [] (const auto& testParam) { return caseName (testParam.param); });
 
 //==============================================================================
-// Buses whose buffers are missing altogether: an arranged bus with no pointer array,
-// or no input bus at all beside a given output bus.
-struct MissingCase
+// Host calls that go further astray: buses without a pointer array or without any
+// input bus, null pointers among the buffers, buffers shared across indices, and an
+// input bus that the host has switched off.
+
+// What an output buffer holds after the call, where not the input buffer of an index.
+constexpr int silence = -1;
+constexpr int untouched = -2;
+
+struct FaultCase
 {
     const char* name;
-    int arranged;
-    bool inputArray, outputArray, inputBus;
+    int arranged, inputs, outputs;
+    std::function<void (HostBlock&)> fault; // done to the block before the call
+    std::vector<int> expected;              // per output buffer: an input index, silence or untouched
+    bool withInputBus = true;
+    bool inputBusOn = true;
 };
 
-const MissingCase missingCases[] {
-    { "MonoInputWithoutChannelArray", 1, false, true, true },
-    { "StereoInputWithoutChannelArray", 2, false, true, true },
-    { "MonoOutputWithoutChannelArray", 1, true, false, true },
-    { "StereoOutputWithoutChannelArray", 2, true, false, true },
-    { "MonoWithoutInputBuses", 1, true, true, false },
-    { "StereoWithoutInputBuses", 2, true, true, false },
-};
+void PrintTo (const FaultCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
 
-class MissingHostBuffers : public RawHost, public ::testing::WithParamInterface<MissingCase>
+const auto noFault = [] (HostBlock&) {};
+
+// clang-format off
+const FaultCase faultCases[] {
+    { "MonoInputWithoutChannelArray",    1, 1, 1, [] (HostBlock& b) { b.inputBus.channelBuffers32 = nullptr; },  { silence } },
+    { "StereoInputWithoutChannelArray",  2, 2, 2, [] (HostBlock& b) { b.inputBus.channelBuffers32 = nullptr; },  { silence, silence } },
+    { "MonoOutputWithoutChannelArray",   1, 1, 1, [] (HostBlock& b) { b.outputBus.channelBuffers32 = nullptr; }, { untouched } },
+    { "StereoOutputWithoutChannelArray", 2, 2, 2, [] (HostBlock& b) { b.outputBus.channelBuffers32 = nullptr; }, { untouched, untouched } },
+    { "MonoWithoutInputBuses",           1, 1, 1, noFault, { silence }, false },
+    { "StereoWithoutInputBuses",         2, 2, 2, noFault, { silence, silence }, false },
+    { "MonoScratchInputIsNull",          1, 2, 2, [] (HostBlock& b) { b.inputs.pointers[1] = nullptr; },  { 0, silence } },
+    { "MonoScratchOutputIsNull",         1, 2, 2, [] (HostBlock& b) { b.outputs.pointers[1] = nullptr; }, { 0, untouched } },
+    { "StereoArrangedInputIsNull",       2, 3, 3, [] (HostBlock& b) { b.inputs.pointers[1] = nullptr; },  { silence, silence, silence } },
+    // The output of index 0 is the input buffer of index 1.
+    { "MonoBuffersSharedAcrossIndices",  1, 2, 2, [] (HostBlock& b) { b.outputs.pointers[0] = b.inputs.pointers[1]; }, { 0, 1 } },
+    { "MonoInputBusSwitchedOff",         1, 2, 2, noFault, { silence, silence }, true, false },
+};
+// clang-format on
+
+class HostFaults : public RawHost, public ::testing::WithParamInterface<FaultCase>
 {
 };
 
-TEST_P (MissingHostBuffers, SilenceTheOutputsGivenAndReadNothingElse)
+TEST_P (HostFaults, LeaveEachOutputAsDefinedAndTouchNothingElse)
 {
     const auto& c = GetParam();
     RawInstance instance (module, c.arranged);
 
+    if (!c.inputBusOn)
+        instance.setInputBusActive (false);
+
     for (const auto n : oddBlockSizes)
     {
         SCOPED_TRACE ("block of " + std::to_string (n));
-        HostBlock block (c.arranged, c.arranged, n, random);
+        HostBlock block (c.inputs, c.outputs, n, random);
+        c.fault (block);
 
-        if (!c.inputArray)
-            block.inputBus.channelBuffers32 = nullptr;
-
-        if (!c.outputArray)
-            block.outputBus.channelBuffers32 = nullptr;
-
-        const auto allocated = block.process (instance, c.inputBus);
+        const auto& outputPointers = block.outputs.pointers;
+        const auto writesAnInput =
+            std::any_of (outputPointers.begin(), outputPointers.end(),
+                         [&] (float* p)
+                         {
+                             const auto& in = block.inputs.pointers;
+                             return p != nullptr && std::find (in.begin(), in.end(), p) != in.end();
+                         });
+        const auto allocated = block.process (instance, c.withInputBus);
 
         EXPECT_EQ (block.result, kResultTrue);
         if (!mayAllocate (true))
         {
             EXPECT_EQ (allocated, 0);
         }
-        EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
+        EXPECT_TRUE (block.inputs.guardsIntact (n));
         EXPECT_TRUE (block.outputs.guardsIntact (n));
 
-        for (int channel = 0; channel < c.arranged; ++channel)
+        if (!writesAnInput)
         {
-            const auto& samples = block.outputs.blocks[(size_t) channel];
-            EXPECT_TRUE (c.outputArray ? silent (samples.data(), n)
-                                       : std::all_of (samples.begin(), samples.begin() + n,
-                                                      [] (float s) { return s == staleValue; }))
-                << "output channel " << channel;
+            EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
+        }
+
+        for (int channel = 0; channel < c.outputs; ++channel)
+        {
+            SCOPED_TRACE ("output channel " + std::to_string (channel));
+            const auto expected = c.expected[(size_t) channel];
+            const auto* output = outputPointers[(size_t) channel];
+            const auto& ownBlock = block.outputs.blocks[(size_t) channel];
+
+            if (expected == untouched)
+            {
+                EXPECT_TRUE (std::all_of (ownBlock.begin(), ownBlock.begin() + n,
+                                          [] (float s) { return s == staleValue; }));
+            }
+            else if (expected == silence)
+            {
+                EXPECT_TRUE (silent (output, n));
+            }
+            else
+            {
+                EXPECT_TRUE (samplesEqual (output, block.sentInputs[(size_t) expected].data(), n))
+                    << "not bit for bit the input of index " << expected;
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (RawHost, MissingHostBuffers, ::testing::ValuesIn (missingCases),
+INSTANTIATE_TEST_SUITE_P (RawHost, HostFaults, ::testing::ValuesIn (faultCases),
                           [] (const auto& testParam) { return std::string (testParam.param.name); });
 } // namespace

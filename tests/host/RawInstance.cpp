@@ -109,6 +109,15 @@ tresult RawInstance::process (int32 numSamples, Vst::IParameterChanges* changes)
     return process (numSamples, &input, 1, &output, 1, changes);
 }
 
+void RawInstance::setInputBusActive (bool active)
+{
+    processor->setProcessing (false);
+    component->setActive (false);
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, active);
+    component->setActive (true);
+    processor->setProcessing (true);
+}
+
 juce::MemoryBlock RawInstance::getState()
 {
     MemoryStream stream;

@@ -37,6 +37,10 @@ public:
     /** One process call in place on buffers of the arrangement's channel count. */
     Steinberg::tresult process (Steinberg::int32 numSamples, Steinberg::Vst::IParameterChanges* changes);
 
+    /** Switches the main input bus on or off, as a host does it: with processing
+        stopped and the processor inactive in between. */
+    void setInputBusActive (bool active);
+
     /** The processor's state, as a host would save it. */
     juce::MemoryBlock getState();
 
