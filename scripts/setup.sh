@@ -21,17 +21,20 @@ SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO=sudo
 
 # Another package installation may hold the package manager's locks: wait for it,
-# for up to five minutes, instead of failing. apt waits for dpkg's lock itself; the
-# lock of the package lists (apt-get update) it only reports, so that is retried.
-lock_wait_seconds=300
+# for up to five minutes in all, instead of failing. apt waits for dpkg's lock
+# itself; the lock of the package lists (apt-get update) it only reports, so that
+# call is tried again.
+lock_wait_until=$((SECONDS + 300))
 apt_get() {
-    local started=$SECONDS output status
+    local log status
+    log=$(mktemp)
     while true; do
         status=0
-        output=$($SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_wait_seconds "$@" 2>&1) || status=$?
-        if ((status == 0)) || ! grep -q "Could not get lock" <<< "$output" ||
-            ((SECONDS - started >= lock_wait_seconds)); then
-            [[ -z "$output" ]] || printf '%s\n' "$output"
+        $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+            apt-get -o DPkg::Lock::Timeout=$((lock_wait_until > SECONDS ? lock_wait_until - SECONDS : 0)) "$@" 2>&1 |
+            tee "$log" || status=$?
+        if ((status == 0)) || ! grep -q "^E: Could not get lock" "$log" || ((SECONDS >= lock_wait_until)); then
+            rm -f "$log"
             return $status
         fi
         echo "setup: another package installation is running; waiting for it"

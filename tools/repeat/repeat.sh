@@ -9,6 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+if (($# < 3)); then
+    echo "usage: tools/repeat/repeat.sh <runs> <at a time> <test program> [gtest filter]" >&2
+    exit 2
+fi
+
 runs=$1 parallel=$2 program=$(realpath "$3") filter=${4:-*}
 suppressions="$PWD/tests/reliability/suppressions"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
@@ -19,11 +24,14 @@ logs="$PWD/build/repeat"
 rm -rf "$logs"
 mkdir -p "$logs"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
+# The X server picks a free display itself and says which; the runs share it, so
+# this suits tests that open windows but do not read the screen back.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb' EXIT
-sleep 1
+read -r -t 10 number <&"$display_fd"
+display=:$number
 
 export DISPLAY=$display PROGRAM=$program FILTER=$filter LOGS=$logs
 seq 1 "$runs" | xargs -P "$parallel" -I{} sh -c \
