@@ -21,6 +21,8 @@
 
 #include <windows.h>
 
+#include <dxgi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -643,6 +645,36 @@ int differingPixels (const Picture& a, const Picture& b, int rows)
     return differing;
 }
 
+/** What the first display output answers to a wait for a vertical blank. Where it
+    fails (Wine answers "not implemented") the window can only keep drawing without
+    one, which is what the next check then shows; where it works, the check shows the
+    ordinary path. */
+std::string verticalBlankWaitResult()
+{
+    IDXGIFactory* factory = nullptr;
+    if (FAILED (CreateDXGIFactory (__uuidof(IDXGIFactory), reinterpret_cast<void**> (&factory))))
+        return "cannot be asked: no DXGI factory";
+
+    IDXGIAdapter* adapter = nullptr;
+    IDXGIOutput* output = nullptr;
+    std::string result = "cannot be asked: no display output";
+
+    if (factory->EnumAdapters (0, &adapter) == S_OK && adapter->EnumOutputs (0, &output) == S_OK)
+    {
+        char text[64];
+        std::snprintf (text, sizeof (text), "returns 0x%08lx",
+                       static_cast<unsigned long> (output->WaitForVBlank()));
+        result = text;
+        output->Release();
+    }
+
+    if (adapter != nullptr)
+        adapter->Release();
+
+    factory->Release();
+    return result;
+}
+
 /** The spectrum and the meters move with the audio's noise: two pictures of the
     window a second apart differ where the window keeps drawing, and are the same
     where it painted once and stopped. */
@@ -714,6 +746,7 @@ void checkEditor (Results& results, Instance& instance, const std::wstring& pict
 
     AudioThread audio (*instance.processor);
     pumpMessages (1000);
+    std::printf ("note the display's wait for a vertical blank %s\n", verticalBlankWaitResult().c_str());
     checkKeepsDrawing (results, editorWindow, size, pictureFolder);
 
     results.expect (view->canResize() == kResultTrue, "editor: is resizable");
