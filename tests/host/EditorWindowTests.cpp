@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -145,14 +146,23 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
     return visitor.component;
 }
 
+/** Whether two pictures show the same: every pixel alike but for a step or two of
+    a colour channel, which is what blending the panel's round corners over the
+    editor's gradient gives when the repaints happen to fall otherwise. */
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;
 
+    const auto alike = [] (juce::Colour p, juce::Colour q)
+    {
+        return std::abs (p.getRed() - q.getRed()) <= 2 && std::abs (p.getGreen() - q.getGreen()) <= 2 &&
+               std::abs (p.getBlue() - q.getBlue()) <= 2;
+    };
+
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (!alike (a.getPixelAt (x, y), b.getPixelAt (x, y)))
                 return false;
 
     return true;
