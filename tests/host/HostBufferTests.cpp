@@ -63,17 +63,14 @@ struct HostChannels
     }
 };
 
-HostChannels makeChannels (int count, int numSamples, float fill, juce::Random* random = nullptr)
+HostChannels makeChannels (int count, int numSamples, const std::function<float()>& nextSample)
 {
     HostChannels channels;
 
     for (int c = 0; c < count; ++c)
     {
         std::vector<float> block ((size_t) (numSamples + guardSamples), guardValue);
-
-        for (int i = 0; i < numSamples; ++i)
-            block[(size_t) i] = random != nullptr ? random->nextFloat() * 2.0f - 1.0f : fill;
-
+        std::generate_n (block.begin(), numSamples, nextSample);
         channels.blocks.push_back (std::move (block));
     }
 
@@ -83,14 +80,26 @@ HostChannels makeChannels (int count, int numSamples, float fill, juce::Random* 
     return channels;
 }
 
+bool allAre (const float* samples, int numSamples, float value)
+{
+    return std::all_of (samples, samples + numSamples, [value] (float s) { return s == value; });
+}
+
+// What an output buffer holds after the call, where not the input buffer of an index.
+constexpr int silence = -1;
+constexpr int untouched = -2;
+
 /** One block as a host hands it over: noise in the input buffers, stale samples in
     the output buffers, and the two buses pointing at them. A test may change the
     buses before the call (in place, no pointer array). */
 struct HostBlock
 {
     HostBlock (int numInputs, int numOutputs, int numSamplesIn, juce::Random& random)
-        : numSamples (numSamplesIn), inputs (makeChannels (numInputs, numSamples, 0.0f, &random)),
-          outputs (makeChannels (numOutputs, numSamples, staleValue)), sentInputs (inputs.blocks)
+        : numSamples (numSamplesIn),
+          inputs (
+              makeChannels (numInputs, numSamples, [&random] { return random.nextFloat() * 2.0f - 1.0f; })),
+          outputs (makeChannels (numOutputs, numSamples, [] { return staleValue; })),
+          sentInputs (inputs.blocks)
     {
         inputBus.numChannels = numInputs;
         inputBus.channelBuffers32 = inputs.array();
@@ -98,33 +107,67 @@ struct HostBlock
         outputBus.channelBuffers32 = outputs.array();
     }
 
-    /** The process call, with the input bus or none; the heap allocations it made. */
-    std::int64_t process (RawInstance& instance, bool withInputBus = true)
+    /** Makes the process call, with the input bus or none, and expects it to leave
+        output buffer i as expected[i] says (an input index, silence or untouched)
+        and to touch nothing else. Allocating is allowed only where `mayAllocate`. */
+    void expectCallLeaves (RawInstance& instance, const std::vector<int>& expected, bool withInputBus,
+                           bool mayAllocate)
     {
-        const qv::test::AllocationCounter allocations;
-        result = instance.process (numSamples, withInputBus ? &inputBus : nullptr, withInputBus ? 1 : 0,
-                                   &outputBus, 1);
-        return allocations.heapCount();
-    }
+        const auto writesAnInput =
+            std::any_of (outputs.pointers.begin(), outputs.pointers.end(),
+                         [this] (float* p)
+                         {
+                             const auto& in = inputs.pointers;
+                             return p != nullptr && std::find (in.begin(), in.end(), p) != in.end();
+                         });
 
-    bool inputsUnchanged() const { return inputs.blocks == sentInputs; }
+        const qv::test::AllocationCounter allocations;
+        const auto result = instance.process (numSamples, withInputBus ? &inputBus : nullptr,
+                                              withInputBus ? 1 : 0, &outputBus, 1);
+        const auto allocated = allocations.heapCount();
+
+        EXPECT_EQ (result, kResultTrue);
+        if (!mayAllocate)
+        {
+            EXPECT_EQ (allocated, 0);
+        }
+        EXPECT_TRUE (inputs.guardsIntact (numSamples));
+        EXPECT_TRUE (outputs.guardsIntact (numSamples));
+
+        if (!writesAnInput)
+        {
+            EXPECT_EQ (inputs.blocks, sentInputs) << "the input buffers were written";
+        }
+
+        for (size_t channel = 0; channel < outputs.blocks.size(); ++channel)
+        {
+            SCOPED_TRACE ("output channel " + std::to_string (channel));
+            const auto what = expected[channel];
+            const auto* output = outputs.pointers[channel];
+
+            if (what == untouched)
+            {
+                EXPECT_TRUE (allAre (outputs.blocks[channel].data(), numSamples, staleValue)) << "written";
+            }
+            else if (what == silence)
+            {
+                EXPECT_TRUE (allAre (output, numSamples, 0.0f)) << "not silent";
+            }
+            else
+            {
+                EXPECT_EQ (std::memcmp (output, sentInputs[(size_t) what].data(),
+                                        sizeof (float) * (size_t) numSamples),
+                           0)
+                    << "not bit for bit the input of index " << what;
+            }
+        }
+    }
 
     int numSamples;
     HostChannels inputs, outputs;
     const std::vector<std::vector<float>> sentInputs;
     Vst::AudioBusBuffers inputBus {}, outputBus {};
-    tresult result = kResultFalse;
 };
-
-bool samplesEqual (const float* a, const float* b, int numSamples)
-{
-    return std::memcmp (a, b, sizeof (float) * (size_t) numSamples) == 0;
-}
-
-bool silent (const float* samples, int numSamples)
-{
-    return std::all_of (samples, samples + numSamples, [] (float s) { return s == 0.0f; });
-}
 
 //==============================================================================
 struct BufferCase
@@ -178,6 +221,10 @@ TEST_P (HostBuffers, OutputsLeaveAsTheInputsCameOrSilentNothingTouchedBeyondWhat
     const auto arrangementMet = c.inputs >= c.arranged && c.outputs >= c.arranged;
     RawInstance instance (module, c.arranged);
 
+    std::vector<int> expected;
+    for (int channel = 0; channel < c.outputs; ++channel)
+        expected.push_back (arrangementMet && channel < c.inputs ? channel : silence);
+
     for (const auto n : oddBlockSizes)
     {
         SCOPED_TRACE ("block of " + std::to_string (n));
@@ -187,36 +234,7 @@ TEST_P (HostBuffers, OutputsLeaveAsTheInputsCameOrSilentNothingTouchedBeyondWhat
             for (int channel = 0; channel < std::min (c.inputs, c.outputs); ++channel)
                 block.outputs.pointers[(size_t) channel] = block.inputs.pointers[(size_t) channel];
 
-        const auto allocated = block.process (instance);
-
-        EXPECT_EQ (block.result, kResultTrue);
-        if (!mayAllocate (!arrangementMet))
-        {
-            EXPECT_EQ (allocated, 0);
-        }
-        EXPECT_TRUE (block.inputs.guardsIntact (n));
-        EXPECT_TRUE (block.outputs.guardsIntact (n));
-
-        if (!c.inPlace)
-        {
-            EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
-        }
-
-        for (int channel = 0; channel < c.outputs; ++channel)
-        {
-            SCOPED_TRACE ("output channel " + std::to_string (channel));
-            const auto* output = block.outputs.pointers[(size_t) channel];
-
-            if (arrangementMet && channel < c.inputs)
-            {
-                EXPECT_TRUE (samplesEqual (output, block.sentInputs[(size_t) channel].data(), n))
-                    << "not bit for bit the input of its index";
-            }
-            else
-            {
-                EXPECT_TRUE (silent (output, n)) << "not silent";
-            }
-        }
+        block.expectCallLeaves (instance, expected, true, mayAllocate (!arrangementMet));
     }
 }
 
@@ -227,10 +245,6 @@ INSTANTIATE_TEST_SUITE_P (RawHost, HostBuffers, ::testing::ValuesIn (allBufferCa
 // Host calls that go further astray: buses without a pointer array or without any
 // input bus, null pointers among the buffers, buffers shared across indices, and an
 // input bus that the host has switched off.
-
-// What an output buffer holds after the call, where not the input buffer of an index.
-constexpr int silence = -1;
-constexpr int untouched = -2;
 
 struct FaultCase
 {
@@ -283,52 +297,7 @@ TEST_P (HostFaults, LeaveEachOutputAsDefinedAndTouchNothingElse)
         SCOPED_TRACE ("block of " + std::to_string (n));
         HostBlock block (c.inputs, c.outputs, n, random);
         c.fault (block);
-
-        const auto& outputPointers = block.outputs.pointers;
-        const auto writesAnInput =
-            std::any_of (outputPointers.begin(), outputPointers.end(),
-                         [&] (float* p)
-                         {
-                             const auto& in = block.inputs.pointers;
-                             return p != nullptr && std::find (in.begin(), in.end(), p) != in.end();
-                         });
-        const auto allocated = block.process (instance, c.withInputBus);
-
-        EXPECT_EQ (block.result, kResultTrue);
-        if (!mayAllocate (true))
-        {
-            EXPECT_EQ (allocated, 0);
-        }
-        EXPECT_TRUE (block.inputs.guardsIntact (n));
-        EXPECT_TRUE (block.outputs.guardsIntact (n));
-
-        if (!writesAnInput)
-        {
-            EXPECT_TRUE (block.inputsUnchanged()) << "the input buffers were written";
-        }
-
-        for (int channel = 0; channel < c.outputs; ++channel)
-        {
-            SCOPED_TRACE ("output channel " + std::to_string (channel));
-            const auto expected = c.expected[(size_t) channel];
-            const auto* output = outputPointers[(size_t) channel];
-            const auto& ownBlock = block.outputs.blocks[(size_t) channel];
-
-            if (expected == untouched)
-            {
-                EXPECT_TRUE (std::all_of (ownBlock.begin(), ownBlock.begin() + n,
-                                          [] (float s) { return s == staleValue; }));
-            }
-            else if (expected == silence)
-            {
-                EXPECT_TRUE (silent (output, n));
-            }
-            else
-            {
-                EXPECT_TRUE (samplesEqual (output, block.sentInputs[(size_t) expected].data(), n))
-                    << "not bit for bit the input of index " << expected;
-            }
-        }
+        block.expectCallLeaves (instance, c.expected, c.withInputBus, mayAllocate (true));
     }
 }
 
