@@ -172,14 +172,11 @@ juce::MemoryBlock withRootTag (const juce::String& tag)
 /** Text that is not UTF-8, with a length field that ends it inside the bad bytes. */
 juce::MemoryBlock notUtf8()
 {
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt (90);
-    out << "<?xml version=\"1.0\" enco";
-    out.writeRepeatedByte (0xff, 37);
-    out << "ding=\"UTF-8\"?> <Quillscope></Quillscope>";
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" enco";
+    text.writeRepeatedByte (0xff, 37);
+    text << "ding=\"UTF-8\"?> <Quillscope></Quillscope>";
+    return qv::test::stateBlock (text.getMemoryBlock(), 90u);
 }
 
 /** Text that JUCE's own check passes as UTF-8: an element whose name holds an
@@ -191,13 +188,7 @@ juce::MemoryBlock overlongUtf8()
     text.writeByte ((char) 0xc1);
     text.writeByte ((char) 0xb2);
     text << " value=\"0.0\"/><PARAM id=\"qvSpeed\" value=\"0.0\"/></Quillscope>";
-
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getDataSize());
-    out << text.getMemoryBlock();
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return qv::test::stateBlock (text.getMemoryBlock());
 }
 
 /** Restoring a damaged state leaves every parameter where it stood. */

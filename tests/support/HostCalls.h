@@ -29,18 +29,24 @@ inline void setRawParameter (juce::AudioProcessorValueTreeState& state, const ju
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
 }
 
-/** A saved-state block around any text: the magic "VC2!", the length field (given,
-    or the text's length in UTF-8 bytes), the text and its terminating zero. */
-inline juce::MemoryBlock stateBlock (const juce::String& text, std::optional<std::uint32_t> lengthField = {})
+/** A saved-state block around any bytes of text: the magic "VC2!", the length field
+    (given, or the text's size), the text and its terminating zero. */
+inline juce::MemoryBlock stateBlock (const juce::MemoryBlock& text,
+                                     std::optional<std::uint32_t> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.write ("VC2!", 4);
-    const auto utf8 = text.toUTF8();
-    const auto length = (std::uint32_t) std::strlen (utf8);
-    out.writeInt ((int) lengthField.value_or (length));
-    out.write (utf8, length);
+    out.writeInt ((int) lengthField.value_or ((std::uint32_t) text.getSize()));
+    out << text;
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+/** The same around a text in UTF-8. */
+inline juce::MemoryBlock stateBlock (const juce::String& text, std::optional<std::uint32_t> lengthField = {})
+{
+    const auto utf8 = text.toUTF8();
+    return stateBlock (juce::MemoryBlock (utf8.getAddress(), std::strlen (utf8)), lengthField);
 }
 
 /** One host process call on `block`; true when every sample came back bit for bit.
