@@ -15,10 +15,7 @@ if (($# < 3)); then
 fi
 
 runs=$1 parallel=$2 program=$(realpath "$3") filter=${4:-*}
-suppressions="$PWD/tests/reliability/suppressions"
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+source scripts/sanitizer-options.sh
 
 logs="$PWD/build/repeat"
 rm -rf "$logs"
