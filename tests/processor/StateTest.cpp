@@ -157,6 +157,40 @@ TEST (State, RestoreRulesOfTheTree)
     }
 }
 
+TEST (State, TextIsReadOnlyWhereItIsUtf8InTheStrictSense)
+{
+    // The bytes stand in an attribute of an element that no state of ours holds, before
+    // an element that sets the mode: the mode changes only where the text is read.
+    const struct
+    {
+        const char* name;
+        const char* bytes;
+        bool read;
+    } cases[] {
+        { "two-byte form", "\xc3\xa9", true },
+        { "three-byte form", "\xe2\x82\xac", true },
+        { "four-byte form", "\xf0\x9d\x84\x9e", true },
+        { "overlong two-byte form", "\xc1\xb2", false },
+        { "overlong three-byte form", "\xe0\x80\xae", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "continuation byte alone", "\x80", false },
+        { "form cut short", "\xe2\x82", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryOutputStream text;
+        text << "<Quillscope><x a=\"";
+        text.write (c.bytes, std::strlen (c.bytes));
+        text << "\"/><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>";
+
+        Processor p;
+        restore (p, stateBlock (text.getMemoryBlock()));
+        EXPECT_EQ (p.apvts.getRawParameterValue ("qvMode")->load(), c.read ? 1.0f : 0.0f) << c.name;
+    }
+}
+
 TEST (State, TrailingBytesAreIgnored)
 {
     auto data = stateBlock ("<Quillscope><PARAM id=\"qvMode\" value=\"1.0\"/></Quillscope>");
